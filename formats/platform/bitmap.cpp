@@ -21,12 +21,6 @@ size_t BytesPerScanLine(int64_t width, int bitsPerPixel) {
     return static_cast<size_t>(((width * bitsPerPixel + 31) / 32) * 4);
 }
 
-void CheckImageSize(int64_t width, int64_t height, int bitsPerPixel) {
-    const bool bad = width < 0 || height < 0 || static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kMaxImagePixels ||
-                     static_cast<uint64_t>(BytesPerScanLine(width, bitsPerPixel)) * static_cast<uint64_t>(height) > kMaxImageBytes;
-    if (bad) throw EInvalidGraphic(Format(messages::kImageTooLarge, static_cast<int>(width), static_cast<int>(height)));
-}
-
 std::span<const TPaletteEntry> DefaultPaletteFor(TPixelFormat format) {
     switch (format) {
     case TPixelFormat::pf1bit: return kBlackWhite;

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "formats/decoding_limits.h"
 #include "formats/platform/graphic.h"
 
 namespace vermaline {
@@ -37,12 +38,6 @@ struct TDIBCopy {
     uint8_t* Row(int storedIndex) { return Bits.data() + static_cast<size_t>(storedIndex) * Stride; }
 };
 
-// Largest image the platform allocates (pixels), and the largest pixel buffer (bytes).
-inline constexpr uint64_t kMaxImagePixels = uint64_t(1) << 28;
-inline constexpr uint64_t kMaxImageBytes = uint64_t(4) << 30;
-// Raises EInvalidGraphic "Image trop grande (%d x %d)." when an image of that size may not be
-// allocated in the given bits per pixel.
-void CheckImageSize(int64_t width, int64_t height, int bitsPerPixel = 32);
 // Bytes of one row of width pixels at bitsPerPixel, padded to 4 bytes.
 size_t BytesPerScanLine(int64_t width, int bitsPerPixel);
 

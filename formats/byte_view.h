@@ -1,0 +1,232 @@
+#pragma once
+// The one way every reader, decoder and writer touches file bytes: fixed-width loads and stores
+// in both byte orders, a bounds-checked view over a buffer, and a bounds-checked reader over a
+// stream. A read outside the data raises the reader's own message ("Image Targa incorrecte",
+// "Métafichier incorrect", "Invalid GIF data"…) through the exception the reader chooses, so each
+// format keeps one truncation error and no format keeps its own byte helpers.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "formats/platform/exceptions.h"
+#include "formats/platform/stream.h"
+
+namespace vermaline {
+
+// ---- Loads and stores of unaligned fixed-width values --------------------------------------
+
+inline uint16_t LoadU16LE(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint16_t LoadU16BE(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+inline uint32_t LoadU32LE(const uint8_t* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+inline uint32_t LoadU32BE(const uint8_t* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+inline void StoreU16LE(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void StoreU16BE(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v >> 8);
+    p[1] = static_cast<uint8_t>(v);
+}
+inline void StoreU32LE(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+inline void StoreU32BE(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+}
+
+// ---- The truncation error -------------------------------------------------------------------
+
+// Raises the reader's error with its message; never returns.
+using TRaiseError = void (*)(const char* message);
+
+[[noreturn]] inline void RaiseInvalidGraphicText(const char* message) { throw EInvalidGraphic(message); }
+
+// A reader's message and the exception that carries it.
+struct TTruncation {
+    const char* Message = messages::kStreamRead;
+    TRaiseError Raise = RaiseInvalidGraphicText;
+
+    [[noreturn]] void Fail() const {
+        Raise(Message);
+        throw EInvalidGraphic(Message); // Raise must not return; keep the promise if it does.
+    }
+};
+
+// ---- A view over bytes in memory ------------------------------------------------------------
+
+// Random access by offset (U16LE(8)) and sequential reads from a cursor (ReadU16LE()); both check
+// every access against the view's size. Sub-views share the truncation error.
+class TByteView {
+public:
+    TByteView() = default;
+    TByteView(std::span<const uint8_t> bytes, TTruncation truncation) : bytes_(bytes), truncation_(truncation) {}
+    TByteView(std::span<const uint8_t> bytes, const char* message, TRaiseError raise = RaiseInvalidGraphicText)
+        : bytes_(bytes), truncation_{message, raise} {}
+
+    size_t Size() const { return bytes_.size(); }
+    const uint8_t* Data() const { return bytes_.data(); }
+    std::span<const uint8_t> All() const { return bytes_; }
+    bool Has(uint64_t offset, uint64_t count) const { return offset <= bytes_.size() && count <= bytes_.size() - offset; }
+    const TTruncation& Truncation() const { return truncation_; }
+    [[noreturn]] void Fail() const { truncation_.Fail(); }
+
+    // Random access.
+    uint8_t U8(uint64_t offset) const { return *At(offset, 1); }
+    uint16_t U16LE(uint64_t offset) const { return LoadU16LE(At(offset, 2)); }
+    uint16_t U16BE(uint64_t offset) const { return LoadU16BE(At(offset, 2)); }
+    uint32_t U32LE(uint64_t offset) const { return LoadU32LE(At(offset, 4)); }
+    uint32_t U32BE(uint64_t offset) const { return LoadU32BE(At(offset, 4)); }
+    int16_t I16LE(uint64_t offset) const { return static_cast<int16_t>(U16LE(offset)); }
+    int16_t I16BE(uint64_t offset) const { return static_cast<int16_t>(U16BE(offset)); }
+    int32_t I32LE(uint64_t offset) const { return static_cast<int32_t>(U32LE(offset)); }
+    int32_t I32BE(uint64_t offset) const { return static_cast<int32_t>(U32BE(offset)); }
+    std::span<const uint8_t> Bytes(uint64_t offset, uint64_t count) const {
+        return {At(offset, count), static_cast<size_t>(count)};
+    }
+    TByteView Sub(uint64_t offset, uint64_t count) const { return TByteView(Bytes(offset, count), truncation_); }
+
+    // Sequential reads from the cursor.
+    uint64_t Position() const { return position_; }
+    uint64_t Remaining() const { return bytes_.size() - position_; }
+    bool AtEnd() const { return position_ >= bytes_.size(); }
+    void Seek(uint64_t offset) {
+        if (offset > bytes_.size()) Fail();
+        position_ = offset;
+    }
+    void Skip(uint64_t count) { Take(count); }
+    uint8_t ReadU8() { return *Take(1); }
+    uint16_t ReadU16LE() { return LoadU16LE(Take(2)); }
+    uint16_t ReadU16BE() { return LoadU16BE(Take(2)); }
+    uint32_t ReadU32LE() { return LoadU32LE(Take(4)); }
+    uint32_t ReadU32BE() { return LoadU32BE(Take(4)); }
+    int16_t ReadI16LE() { return static_cast<int16_t>(ReadU16LE()); }
+    int16_t ReadI16BE() { return static_cast<int16_t>(ReadU16BE()); }
+    int32_t ReadI32LE() { return static_cast<int32_t>(ReadU32LE()); }
+    int32_t ReadI32BE() { return static_cast<int32_t>(ReadU32BE()); }
+    std::span<const uint8_t> ReadBytes(uint64_t count) { return {Take(count), static_cast<size_t>(count)}; }
+    void Read(void* target, uint64_t count) {
+        const uint8_t* p = Take(count);
+        if (count != 0) std::memcpy(target, p, static_cast<size_t>(count));
+    }
+    TByteView ReadSub(uint64_t count) { return TByteView(ReadBytes(count), truncation_); }
+
+private:
+    const uint8_t* At(uint64_t offset, uint64_t count) const {
+        if (!Has(offset, count)) Fail();
+        return bytes_.data() + offset;
+    }
+    const uint8_t* Take(uint64_t count) {
+        const uint8_t* p = At(position_, count);
+        position_ += count;
+        return p;
+    }
+
+    std::span<const uint8_t> bytes_;
+    TTruncation truncation_;
+    uint64_t position_ = 0;
+};
+
+// ---- A reader over a stream -----------------------------------------------------------------
+
+// Sequential reads from a stream's current position. A short read raises the reader's error, not
+// the stream's generic one, and a block is only allocated once the stream is known to hold it, so
+// a length field claiming gigabytes costs nothing.
+class TStreamBytes {
+public:
+    TStreamBytes(TStream& stream, TTruncation truncation) : stream_(stream), truncation_(truncation) {}
+    TStreamBytes(TStream& stream, const char* message, TRaiseError raise = RaiseInvalidGraphicText)
+        : stream_(stream), truncation_{message, raise} {}
+
+    TStream& Stream() { return stream_; }
+    const TTruncation& Truncation() const { return truncation_; }
+    [[noreturn]] void Fail() const { truncation_.Fail(); }
+
+    int64_t Position() { return stream_.Position(); }
+    int64_t Size() { return stream_.Size(); }
+    uint64_t Remaining() {
+        const int64_t left = stream_.Size() - stream_.Position();
+        return left > 0 ? static_cast<uint64_t>(left) : 0;
+    }
+    void Seek(int64_t position) {
+        if (position < 0 || position > stream_.Size()) Fail();
+        stream_.SetPosition(position);
+    }
+    void Skip(uint64_t count) {
+        if (count > Remaining()) Fail();
+        stream_.Seek(static_cast<int64_t>(count), TSeekOrigin::soCurrent);
+    }
+
+    uint8_t ReadU8() { return Fixed<1>()[0]; }
+    uint16_t ReadU16LE() { return LoadU16LE(Fixed<2>().data()); }
+    uint16_t ReadU16BE() { return LoadU16BE(Fixed<2>().data()); }
+    uint32_t ReadU32LE() { return LoadU32LE(Fixed<4>().data()); }
+    uint32_t ReadU32BE() { return LoadU32BE(Fixed<4>().data()); }
+    int16_t ReadI16LE() { return static_cast<int16_t>(ReadU16LE()); }
+    int16_t ReadI16BE() { return static_cast<int16_t>(ReadU16BE()); }
+    int32_t ReadI32LE() { return static_cast<int32_t>(ReadU32LE()); }
+    int32_t ReadI32BE() { return static_cast<int32_t>(ReadU32BE()); }
+
+    // Reads exactly count bytes.
+    void Read(void* target, uint64_t count) {
+        if (count == 0) return;
+        if (count > static_cast<uint64_t>(INT64_MAX) || stream_.Read(target, static_cast<int64_t>(count)) != static_cast<int64_t>(count)) Fail();
+    }
+    // Reads up to count bytes; returns how many the stream still had.
+    uint64_t ReadSome(void* target, uint64_t count) {
+        const int64_t got = stream_.Read(target, static_cast<int64_t>(std::min<uint64_t>(count, INT64_MAX)));
+        return got > 0 ? static_cast<uint64_t>(got) : 0;
+    }
+    // Reads count bytes into a new buffer, after checking that the stream holds them.
+    std::vector<uint8_t> ReadBlock(uint64_t count) {
+        if (count > Remaining()) Fail();
+        std::vector<uint8_t> block(static_cast<size_t>(count));
+        Read(block.data(), count);
+        return block;
+    }
+    // Reads count bytes into storage and returns a view over them with the same truncation error.
+    TByteView ReadView(uint64_t count, std::vector<uint8_t>& storage) {
+        storage = ReadBlock(count);
+        return TByteView(storage, truncation_);
+    }
+
+private:
+    template <size_t N>
+    std::array<uint8_t, N> Fixed() {
+        std::array<uint8_t, N> bytes;
+        Read(bytes.data(), N);
+        return bytes;
+    }
+
+    TStream& stream_;
+    TTruncation truncation_;
+};
+
+// Restores a stream's position when it goes out of scope (content tests, property reads, and
+// readers that must leave the stream where they found it on failure).
+class TStreamPositionGuard {
+public:
+    explicit TStreamPositionGuard(TStream& stream) : stream_(stream), position_(stream.Position()) {}
+    ~TStreamPositionGuard() {
+        try {
+            stream_.SetPosition(position_);
+        } catch (...) {
+        }
+    }
+    TStreamPositionGuard(const TStreamPositionGuard&) = delete;
+    TStreamPositionGuard& operator=(const TStreamPositionGuard&) = delete;
+    int64_t Start() const { return position_; }
+
+private:
+    TStream& stream_;
+    int64_t position_;
+};
+
+} // namespace vermaline
