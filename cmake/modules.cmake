@@ -3,5 +3,6 @@
 vermaline_module(tiffwriter tiffwriter vermaline_platform)
 vermaline_module(reduce reduce vermaline_platform)
 vermaline_module(color color vermaline_platform)
+vermaline_module(formats formats vermaline_platform vermaline_color)
 vermaline_module(codecs codecs vermaline_platform)
 vermaline_module(app app vermaline_platform vermaline_tiffwriter)
