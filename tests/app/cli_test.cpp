@@ -125,6 +125,32 @@ TEST(Cli, ATargetWithoutAreaWritesReplacesAndDeletesNothing) {
     EXPECT_EQ(test::ListFolder(in), std::vector<std::string>{"a.bmp"});
 }
 
+// x.jpg converted to BMP beside x.bmp would replace x.bmp before x.bmp is read: it is refused,
+// whatever the order and the jobs, and x.bmp is converted from its own untouched source.
+TEST(Cli, AnOutputThatWouldReplaceAnotherSourceIsRefused) {
+    const std::string dir = test::TempDir();
+    for (const char* jobs : {"1", "2"}) {
+        for (bool jpegFirst : {true, false}) {
+            std::filesystem::remove_all(dir);
+            std::filesystem::create_directory(dir);
+            WriteBitmap(dir + "/x.bmp", 5, 4, clWhite);
+            test::Run("convert -size 8x6 xc:red " + dir + "/x.jpg");
+            const std::vector<uint8_t> jpeg = test::ReadFile(dir + "/x.jpg");
+            const std::string jpg = dir + "/x.jpg", bmp = dir + "/x.bmp";
+            const Result r = Convert("-q --delete-source -j " + std::string(jobs) + " -f bmp -o " + dir + " " +
+                                     (jpegFirst ? jpg + " " + bmp : bmp + " " + jpg));
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, jpg + ": " + jpg + " n'est pas converti : sa sortie remplacerait " + bmp +
+                                 ", une autre image à convertir.\n");
+            EXPECT_EQ(test::ReadFile(jpg), jpeg) << "refused, so not deleted either";
+            const auto image = test::PillowDecode(bmp);
+            ASSERT_TRUE(image);
+            EXPECT_EQ(image->width, 5) << "converted in place from itself";
+            EXPECT_EQ(test::ListFolder(dir), (std::vector<std::string>{"x.bmp", "x.jpg"}));
+        }
+    }
+}
+
 TEST(Cli, UsageErrorsHelpAndInfo) {
     struct Case {
         const char* args;

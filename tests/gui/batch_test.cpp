@@ -260,6 +260,37 @@ TEST_F(Batch, ATargetWithoutAreaWritesReplacesAndDeletesNothing) {
     }
 }
 
+// a.bmp and a.jpg converted in their own folder: the entry whose output is the other's source is
+// refused before anything is written, so neither original is lost, even with "Effacer".
+TEST_F(Batch, AnOutputThatWouldReplaceAnotherSourceIsRefused) {
+    WriteGradient(In("a.bmp"), 40, 30);
+    vermaline::test::Run("convert -size 8x6 xc:red " + In("a.jpg"));
+    const std::vector<uint8_t> bmp = vermaline::test::ReadFile(In("a.bmp"));
+    const std::vector<uint8_t> jpeg = vermaline::test::ReadFile(In("a.jpg"));
+    destination = source;
+    Open({"a.bmp", "a.jpg"});
+    Form().CheckBox3->setChecked(true);
+    Form().FilterComboBox2->setCurrentIndex(1);
+    AnswerDialog(forms.Form2, 1);
+    Convert();
+    EXPECT_EQ(errors, std::vector<std::string>{In("a.bmp") + " n'est pas converti : sa sortie remplacerait " +
+                                               In("a.jpg") + ", une autre image à convertir."});
+    EXPECT_EQ(vermaline::test::ReadFile(In("a.bmp")), bmp);
+    EXPECT_EQ(vermaline::test::ReadFile(In("a.jpg")), jpeg);
+
+    // To BMP: a.bmp is converted onto itself, then a.jpg is refused.
+    errors.clear();
+    Form().FilterComboBox2->setCurrentIndex(0);
+    Convert();
+    EXPECT_EQ(errors, std::vector<std::string>{In("a.jpg") + " n'est pas converti : sa sortie remplacerait " +
+                                               In("a.bmp") + ", une autre image à convertir."});
+    const auto image = PillowDecode(In("a.bmp"));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 40);
+    EXPECT_EQ(vermaline::test::ReadFile(In("a.jpg")), jpeg);
+    EXPECT_EQ(vermaline::test::ListFolder(source), (std::vector<std::string>{"a.bmp", "a.jpg"}));
+}
+
 TEST_F(Batch, SixteenColoursGiveAFourBitBitmap) {
     WriteGradient(In("a.bmp"), 33, 17);
     Open({"a.bmp"});
