@@ -2,6 +2,7 @@
 vermaline_test(formats vermaline_platform)
 vermaline_test(tiffwriter vermaline_tiffwriter)
 vermaline_test(reduce vermaline_reduce)
+vermaline_test(gif vermaline_gif)
 vermaline_test(color vermaline_color)
 vermaline_test(app vermaline_app)
 if(TARGET test_app)
