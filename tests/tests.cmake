@@ -2,6 +2,7 @@
 vermaline_test(formats vermaline_formats)
 vermaline_test(tiffwriter vermaline_tiffwriter)
 vermaline_test(reduce vermaline_reduce)
+vermaline_test(gif vermaline_gif)
 vermaline_test(color vermaline_color)
 vermaline_test(codecs vermaline_codecs)
 vermaline_test(readers vermaline_readers)
