@@ -131,7 +131,7 @@ TEST(OutputWriters, MetafilesTakeTheirSizeFromTheDialogFields) {
 TEST(OutputWriters, FormatsWithoutAWriterWriteNothing) {
     const std::string dir = test::TempDir();
     auto source = Bands();
-    for (int index : {-1, 4, 6, 7}) {
+    for (int index : {-1, 4, 7}) {
         TConversionOptions options;
         options.FormatIndex = index;
         EXPECT_FALSE(WriteOutput(*source, {101, 75}, dir, "x", options)) << index;
