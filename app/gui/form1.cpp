@@ -306,9 +306,9 @@ bool TForm1::ShowOptionsDialog(TOutputFormat format) {
     return dialog->exec() == 1;
 }
 
-TGraphic& TForm1::LoadPreview(const std::string& path) {
+std::shared_ptr<TGraphic> TForm1::LoadPreview(const std::string& path) {
     LoadPicture(path);
-    return *picture_.Graphic();
+    return picture_.SharedGraphic();
 }
 
 bool TForm1::Visualise() { return CheckBox2->isChecked(); }

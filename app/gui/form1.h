@@ -96,7 +96,7 @@ private:
     void ShowStatus(const std::string& text) override;
     int FormatIndex() override;
     bool ShowOptionsDialog(TOutputFormat format) override;
-    TGraphic& LoadPreview(const std::string& path) override;
+    std::shared_ptr<TGraphic> LoadPreview(const std::string& path) override;
     bool Visualise() override;
     void ProcessMessages() override;
     TConversionOptions Options() override;

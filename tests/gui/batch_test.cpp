@@ -321,6 +321,33 @@ TEST_F(Batch, VisualiserLetsTheWindowRunOncePerFile) {
     EXPECT_FALSE(FileExists(Out("a.bmp")));
 }
 
+// A click on the file list while "Visualiser" lets the window run loads that file into the
+// preview; the batch goes on converting its own file, which it keeps alive for its step.
+TEST_F(Batch, AClickOnTheFileListWhileVisualisingLeavesTheBatchItsGraphic) {
+    WriteGradient(In("a.bmp"), 40, 30);
+    WriteGradient(In("b.bmp"), 20, 10);
+    WriteGradient(In("c.bmp"), 3, 2);
+    Open({"a.bmp", "b.bmp"});
+    Form().CheckBox2->setChecked(true);
+    Form().FilterComboBox2->setCurrentIndex(5);
+    int clicks = 0;
+    QTimer::singleShot(0, &Form(), [&] {
+        QListWidgetItem* c = Form().FileListBox1->item(2);
+        Form().FileListBox1->setCurrentItem(c, QItemSelectionModel::NoUpdate);
+        emit Form().FileListBox1->itemClicked(c);
+        ++clicks;
+    });
+    Convert();
+    EXPECT_EQ(clicks, 1);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(statuses.back(), "Conversion terminée");
+    for (const auto& [name, width] : {std::pair{"a.tif", 40}, std::pair{"b.tif", 20}}) {
+        const auto image = PillowDecode(Out(name));
+        ASSERT_TRUE(image) << name;
+        EXPECT_EQ(image->width, width) << name;
+    }
+}
+
 TEST_F(Batch, TheCommandLineWritesTheSameBytes) {
     WriteGradient(In("a.bmp"), 101, 75);
     vermaline::test::Run("convert -seed 3 -size 90x60 plasma: -quality 95 " + In("p.jpg"));
