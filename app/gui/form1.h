@@ -82,6 +82,8 @@ private:
     void CreateOutputControls();
     void ShowPreview();
     void LoadPicture(const std::string& path);
+    // A slot that runs handler with its errors shown in the standard error display.
+    std::function<void()> Guarded(std::function<void()> handler);
 
     // The batch's view of the window.
     int EntryCount() override;
