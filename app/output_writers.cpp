@@ -76,7 +76,10 @@ bool HasWriter(int formatIndex) {
 std::optional<std::string> WriteOutput(TGraphic& graphic, TTargetSize size, const std::string& folder,
                                        const std::string& baseName, const TConversionOptions& options) {
     const int index = options.FormatIndex;
-    if (!HasWriter(index)) return std::nullopt;
+    if (!HasWriter(index)) {
+        if (index >= 0 && index < kOutputFormatCount) throw EInvalidGraphicOperation(messages::kFormatUnavailable);
+        return std::nullopt;
+    }
     CheckTargetSize(size);
     const std::string path = OutputPath(folder, baseName, index);
     switch (static_cast<TOutputFormat>(index)) {
