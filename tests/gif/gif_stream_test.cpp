@@ -194,8 +194,11 @@ TEST(GifFile, LenientEndings) {
     Image1x1(smallScreen, 4, 5).u8(0x3B);
     LeBytes zeroFrame = Header(2, 3);
     zeroFrame.u8(0x2C).u16(0).u16(0).u16(0).u16(3).u8(0).raw({2, 2, 0x4C, 1, 0}).u8(0x3B);
+    LeBytes transparentEmpty = Header(0, 0);
+    transparentEmpty.raw({0x21, 0xF9, 4, 1, 0, 0, 0, 0}).u8(0x2C).u16(0).u16(0).u16(5).u16(0).u8(0).raw({2, 1, 0x2C, 0}).u8(0x3B);
     const Case cases[] = {
         {"no trailer", noTrailer.data, 1, {}},
+        {"transparent frame of no size on a 0 x 0 screen", transparentEmpty.data, 1, {sScreenSizeExceeded}},
         {"bad trailer", badTrailer.data, 1, {sBadBlock, sBadTrailer}},
         {"unknown extension label", unknownLabel.data, 1, {sUnknownExtension}},
         {"filler between extensions and image", fillerBeforeImage.data, 1, {}},
