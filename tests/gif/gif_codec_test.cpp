@@ -134,9 +134,11 @@ TEST(GifEncoders, TriangleCost) {
 
 TEST(GifHashTable, StoresAndFindsEveryKeyOfAFullTable) {
     THashTable table;
-    // Keys chosen to land on few home slots.
-    for (int code = 0; code < 4094; ++code) table.StoreCode(uint32_t(code) * THashTable::kSlots % (1u << 20), code);
-    for (int code = 0; code < 4094; ++code) ASSERT_EQ(table.FindCode(uint32_t(code) * THashTable::kSlots % (1u << 20)), code);
+    // As many keys as a table holds between clears; keys of one pixel after every prefix, as
+    // long runs make them, and keys spaced to share low bits.
+    const auto key = [](int code) { return code < 2048 ? uint32_t(code) * 256 : uint32_t(code - 2048) * 512 + 7; };
+    for (int code = 0; code < 4094; ++code) table.StoreCode(key(code), code);
+    for (int code = 0; code < 4094; ++code) ASSERT_EQ(table.FindCode(key(code)), code);
     EXPECT_EQ(table.FindCode(12345 * 7), -1);
     table.EmptyAll();
     EXPECT_EQ(table.FindCode(0), -1);
