@@ -340,3 +340,27 @@ TEST(GifFile, SavingAnEmptyImageFails) {
 
 } // namespace
 } // namespace vermaline
+
+namespace vermaline {
+namespace {
+
+TEST(GifFile, ProgressOfLoadingAndSaving) {
+    LeBytes b = Header(1, 1, 1);  // 13 + 12 bytes, then two images of 15
+    Image1x1(b);
+    Image1x1(b).u8(0x3B);
+    TGIFImage image;
+    std::vector<std::string> calls;
+    image.OnProgress = [&](TGraphic&, TProgressStage stage, uint8_t percent, bool, const TRect&, const std::string& m) {
+        calls.push_back(std::to_string(int(stage)) + " " + std::to_string(percent) + " " + m);
+    };
+    TMemoryStream stream(b.data);
+    image.LoadFromStream(stream);
+    EXPECT_EQ(calls, (std::vector<std::string>{"0 0 Loading...", "1 " + std::to_string(40 * 100 / 56) + " Loading...",
+                                               "1 " + std::to_string(55 * 100 / 56) + " Loading...", "2 100 Loading..."}));
+    calls.clear();
+    Save(image);
+    EXPECT_EQ(calls, (std::vector<std::string>{"0 0 Saving...", "1 50 Saving...", "1 100 Saving...", "2 100 Saving..."}));
+}
+
+} // namespace
+} // namespace vermaline
