@@ -37,6 +37,9 @@ TEST(GifEncoders, ByteSequences) {
         {"ten 0 ten 1, LZW", LZW, 20, 1, zerosThenOnes, 4, "02 05 84 8F A1 CB 05 00"},
         {"ten 0 ten 1, RLE", RLE, 20, 1, zerosThenOnes, 4, "02 05 84 8F 14 1F 0B 00"},
         {"0 0 0 1 1 1 0 0 0, RLE", RLE, 9, 1, {0, 0, 0, 1, 1, 1, 0, 0, 0}, 4, "02 04 84 13 61 50 00"},
+        // Clear, 0 1 0 (3 bits), 1 0 1 0 1 0, Clear (4 bits): at most 9 plain codes between
+        // clears with small codes; then 1, End (3 bits).
+        {"alternating pixels, RLE", RLE, 10, 1, {0, 1, 0, 1, 0, 1, 0, 1, 0, 1}, 4, "02 06 44 10 10 10 40 29 00"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Hex(test::Encode(c.compression, c.width, c.height, c.pixels, c.colors)), c.expected) << c.name;
