@@ -1,9 +1,10 @@
 # Test programs of the folders after the platform layer: vermaline_test(<folder> <libraries>).
-vermaline_test(formats vermaline_platform)
+vermaline_test(formats vermaline_formats)
 vermaline_test(tiffwriter vermaline_tiffwriter)
 vermaline_test(reduce vermaline_reduce)
 vermaline_test(color vermaline_color)
 vermaline_test(codecs vermaline_codecs)
+vermaline_test(readers vermaline_readers)
 vermaline_test(app vermaline_app)
 if(TARGET test_app)
   # The command-line tests run the program itself.
