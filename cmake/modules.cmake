@@ -3,7 +3,7 @@
 vermaline_module(tiffwriter tiffwriter vermaline_platform)
 vermaline_module(reduce reduce vermaline_platform)
 vermaline_module(color color vermaline_platform)
-vermaline_module(codecs codecs vermaline_platform)
 vermaline_module(formats formats vermaline_platform vermaline_color)
+vermaline_module(codecs codecs vermaline_platform)
 vermaline_module(readers formats/readers vermaline_formats vermaline_codecs vermaline_color)
 vermaline_module(app app vermaline_platform vermaline_tiffwriter)
