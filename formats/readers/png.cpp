@@ -84,6 +84,12 @@ void ApplyFilter(uint8_t filterType, uint8_t* line, const uint8_t* previous, uin
     }
 }
 
+void LoadPngImage(TStream& stream, TBitmap& bitmap) {
+    TPNGGraphic png;
+    png.LoadFromStream(stream);
+    bitmap.Assign(png);
+}
+
 // ---- Chunks -----------------------------------------------------------------------------------
 
 bool TPNGGraphic::CanLoad(TStream& stream) {

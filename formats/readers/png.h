@@ -69,6 +69,9 @@ private:
     std::vector<uint16_t> KeySamples;         // tRNS values as stored (grey, or red green blue)
 };
 
+// Decodes the PNG image at the stream's position into bitmap (the PNG entries of icons).
+void LoadPngImage(TStream& stream, TBitmap& bitmap);
+
 // The Paeth predictor of the PNG filters.
 uint8_t PaethPredictor(uint8_t a, uint8_t b, uint8_t c);
 // Reverses filter type on n bytes of line in place (target = line), given the previous line

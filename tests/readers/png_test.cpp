@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/file_format_list.h"
+#include "formats/platform/icon.h"
+#include "formats/platform/picture.h"
 #include "formats/platform/stream.h"
 #include "formats/readers/png.h"
 #include "tests/support/oracle.h"
@@ -355,6 +358,29 @@ TEST(PngReader, ContentTestLeavesTheStreamWhereItWas) {
     TBytesStream wrong(other.data(), other.size());
     EXPECT_FALSE(TPNGGraphic::CanLoad(wrong));
     EXPECT_EQ(wrong.Position(), 0);
+}
+
+TEST(PngReader, RegisteredForPngFilesAndIconEntries) {
+    InitializeFileFormats();
+    const std::string dir = test::TempDir();
+    // An RGBA picture with transparent and half-transparent pixels, saved by Pillow as a PNG file
+    // and as an icon (whose entries Pillow stores as PNG).
+    ASSERT_EQ(test::Run("/usr/bin/python3 -c \"from PIL import Image\n"
+                        "im = Image.new('RGBA', (32, 32), (10, 200, 30, 255))\n"
+                        "for x in range(32): im.putpixel((x, 3), (x * 8, 0, 255 - x, x * 8))\n"
+                        "im.save('" + dir + "/a.png'); im.save('" + dir + "/a.ico', sizes=[(32, 32)])\""),
+              0);
+    const std::optional<RgbaImage> expected = test::PillowDecode(dir + "/a.png");
+    ASSERT_TRUE(expected);
+    TPicture picture;
+    picture.LoadFromFile(dir + "/a.png");
+    ASSERT_NE(dynamic_cast<TPNGGraphic*>(picture.Graphic()), nullptr);
+    EXPECT_EQ(test::MaxDifference(test::ToRgba(*dynamic_cast<TBitmap*>(picture.Graphic())), *expected, true), 0);
+    picture.LoadFromFile(dir + "/a.ico");
+    const auto* icon = dynamic_cast<TIcon*>(picture.Graphic());
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(test::MaxDifference(test::ToRgba(icon->Image()), *expected, true), 0);
+    FinalizeFileFormats();
 }
 
 } // namespace
