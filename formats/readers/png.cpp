@@ -183,6 +183,7 @@ bool TPNGGraphic::ReadImageProperties(TStream& stream, uint32_t imageIndex) {
 // ---- Loading ----------------------------------------------------------------------------------
 
 void TPNGGraphic::LoadFromStream(TStream& stream) {
+    Clear();  // nothing of an earlier image (its palette above all) survives
     StartPosition = stream.Position();
     SourceStream = &stream;
     InflateDecoder.reset();
