@@ -44,9 +44,10 @@ uint32_t Crc(uint32_t crc, const uint8_t* data, size_t n) {
 }
 
 // A stored sample of the given depth scaled to 0..255; nullopt when it lies outside the depth's
-// range, so it matches no pixel.
+// range, so it matches no pixel, or when the depth is none PNG has.
 std::optional<uint8_t> ScaledSample(uint32_t value, uint8_t depth) {
     if (depth == 16) return static_cast<uint8_t>(value * 255 / 65535);
+    if (depth != 1 && depth != 2 && depth != 4 && depth != 8) return std::nullopt;
     const uint32_t max = (1u << depth) - 1;
     if (value > max) return std::nullopt;
     return static_cast<uint8_t>(value * 255 / max);
