@@ -10,6 +10,8 @@
 #include "formats/platform/picture.h"
 #include "formats/platform/stream.h"
 #include "formats/readers/targa.h"
+#include "formats/readers/pcx.h"
+#include "formats/readers/png.h"
 
 namespace vermaline {
 
@@ -56,6 +58,8 @@ std::vector<TFormatRegistration> SystemFormats() {
         {GraphicClassOf<TBitmap>(), "Bitmaps Windows", kRaster,
          {{"rle", "Bitmaps Windows (Run length encoded)"}, {"dib", "Bitmaps Windows (Device independant)"}}},
         {GraphicClassOf<TTargaGraphic>(), "Images Truevision", kRaster, {{"win"}, {"vst"}, {"vda"}, {"tga"}, {"icb"}}},
+        {GraphicClassOf<TPCXGraphic>(), "Images ZSoft Paintbrush", kRaster, {{"pcx"}, {"pcc"}, {"scr", "Capture d'ecrant Word 5.x"}}},
+        {GraphicClassOf<TPNGGraphic>(), "Images Portable network graphic", kRaster, {{"png"}}},
     };
 }
 
@@ -251,6 +255,7 @@ void InitializeFileFormats() {
     FileFormatList = std::make_unique<TFileFormatList>().release();
     const std::vector<TFormatRegistration> formats = SystemFormats();
     RegisterFormats(*FileFormatList, formats);
+    TIcon::SetPngDecoder(LoadPngImage);
 }
 
 void FinalizeFileFormats() {
