@@ -9,6 +9,7 @@
 #include "formats/platform/metafile.h"
 #include "formats/platform/picture.h"
 #include "formats/platform/stream.h"
+#include "formats/readers/paint_shop_pro.h"
 #include "formats/readers/photoshop.h"
 #include "formats/readers/sgi.h"
 
@@ -58,6 +59,7 @@ std::vector<TFormatRegistration> SystemFormats() {
          {{"rle", "Bitmaps Windows (Run length encoded)"}, {"dib", "Bitmaps Windows (Device independant)"}}},
         {GraphicClassOf<TSGIGraphic>(), "Images SGI", kRaster, {{"sgi", "Images SGI true color"}, {"rgba", "Images SGI true color avec canal alpha"}, {"rgb", "Images SGI true color"}, {"bw", "Images SGI noir/blanc"}}},
         {GraphicClassOf<TPSDGraphic>(), "Images Photoshop", TFormatTypes{TFormatType::ftLayered, TFormatType::ftRaster}, {{"psd"}, {"pdd"}}},
+        {GraphicClassOf<TPSPGraphic>(), "Images Paintshop Pro", TFormatTypes{TFormatType::ftRaster, TFormatType::ftVector}, {{"psp"}}},
     };
 }
 
