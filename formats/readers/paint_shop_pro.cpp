@@ -57,6 +57,9 @@ bool TPSPGraphic::CanLoad(TStream& stream) {
 }
 
 TPSPGraphic::TBlockHeader TPSPGraphic::ReadBlockHeader(TStreamBytes& bytes) const {
+    // Bytes too few for a block header end the blocks like a header without "~".
+    const uint64_t headerSize = ImageProperties.FileVersion == 3 ? 14 : 10;
+    if (bytes.Remaining() < headerSize) return {};
     std::array<uint8_t, 4> identifier{};
     bytes.Read(identifier.data(), identifier.size());
     TBlockHeader header;

@@ -185,7 +185,10 @@ TEST(PspReader, LayersWithoutPixelsMasksAndOtherChannelsAreSkipped) {
         auto& channels = image.layers.back().channels;
         channels.insert(channels.begin() + 1, Channel{1, 0, std::vector<uint8_t>(kWidth * kHeight, 9)});
         channels.push_back(Channel{0, 7, std::vector<uint8_t>(kWidth * kHeight, 200)});
-        ExpectRgbPlanes(*LoadBytes<TPSPGraphic>(PspFile(image)), "version " + std::to_string(version));
+        // Bytes too few for a block header after the last block end the blocks.
+        std::vector<uint8_t> file = PspFile(image);
+        file.insert(file.end(), {0, 0, 0});
+        ExpectRgbPlanes(*LoadBytes<TPSPGraphic>(file), "version " + std::to_string(version));
     }
 }
 
