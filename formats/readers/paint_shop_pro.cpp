@@ -228,14 +228,14 @@ void TPSPGraphic::ReadChannels(TStreamBytes& bytes, uint16_t channelCount, uint6
         const uint16_t channelType = bytes.ReadU16LE();
         bytes.Seek(std::max(chunkStart + int64_t(chunkLength), bytes.Position()));
 
-        // Which plane the channel fills; masks and channels of other types are skipped whole,
-        // so the next channel header is found after them.
+        // Which plane the channel fills; masks, channels of other types and repeats of a plane
+        // already read are skipped whole, so the next channel header is found after them.
         int plane = -1;
         if (bitmapType == kImageBitmap) {
             if (channelType == pchComposite || channelType == pchRed) plane = 0;
             else if (channelType == pchGreen || channelType == pchBlue) plane = channelType - 1;
         }
-        if (plane < 0 || plane >= p.SampleCount) {
+        if (plane < 0 || plane >= p.SampleCount || !planes[plane].empty()) {
             bytes.Seek(channel.End);
             continue;
         }
