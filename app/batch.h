@@ -62,6 +62,8 @@ inline constexpr const char* kFinished = "Conversion terminée";
 
 // Converts the selected entries of the file list. An error stops the batch at its file: its
 // message is shown, the status and progress keep their state, and the window is ready again.
+// An entry whose output would replace the source of another entry selected when the batch
+// started is such an error, raised before anything is written.
 void RunBatch(TBatchWindow& window);
 
 } // namespace vermaline

@@ -4,6 +4,7 @@
 #include "app/metafile_output.h"
 #include "app/str_to_int.h"
 #include "formats/platform/bitmap.h"
+#include "formats/platform/exceptions.h"
 #include "formats/platform/file_names.h"
 #include "formats/platform/jpeg_image.h"
 #include "formats/platform/replacing_file.h"
@@ -52,6 +53,11 @@ std::string OutputPath(const std::string& folder, const std::string& baseName, i
     return IncludeTrailingPathDelimiter(folder) + baseName + OutputExtension(formatIndex);
 }
 
+void CheckTargetSize(TTargetSize size) {
+    if (size.Width <= 0 || size.Height <= 0)
+        throw EInvalidGraphicOperation(Format(messages::kInvalidTargetSize, size.Width, size.Height));
+}
+
 bool HasWriter(int formatIndex) {
     switch (static_cast<TOutputFormat>(formatIndex)) {
     case TOutputFormat::ofBitmap:
@@ -69,6 +75,7 @@ std::optional<std::string> WriteOutput(TGraphic& graphic, TTargetSize size, cons
                                        const std::string& baseName, const TConversionOptions& options) {
     const int index = options.FormatIndex;
     if (!HasWriter(index)) return std::nullopt;
+    CheckTargetSize(size);
     const std::string path = OutputPath(folder, baseName, index);
     switch (static_cast<TOutputFormat>(index)) {
     case TOutputFormat::ofBitmap: WriteBitmap(graphic, size, options.ColorIndex, path); break;

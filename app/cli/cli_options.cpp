@@ -39,7 +39,8 @@ const char* const kHelpText =
     "      --version            affiche la version\n"
     "\n"
     "Quand deux fichiers donnent le même nom de sortie, le dernier sur la ligne de commande\n"
-    "l'emporte. Chaque échec est signalé sur la sortie d'erreur par « FICHIER: message ».\n"
+    "l'emporte ; un fichier dont la sortie remplacerait un autre des fichiers donnés n'est pas\n"
+    "converti. Chaque échec est signalé sur la sortie d'erreur par « FICHIER: message ».\n"
     "Code de sortie : 0 si tout est converti, 1 si un fichier a échoué, 2 pour une erreur\n"
     "d'utilisation.\n";
 

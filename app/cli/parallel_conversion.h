@@ -18,7 +18,8 @@ struct TFileResult {
 // Called after each file, from the thread that converted it, one call at a time.
 using TFileDone = std::function<void(const TFileResult& result, size_t done, size_t total)>;
 
-// Returns whether every file converted.
+// An input whose output would replace another input fails without being converted. Returns
+// whether every file converted.
 bool ConvertAll(const std::vector<std::string>& inputs, const std::string& outputFolder,
                 const TConversionOptions& options, unsigned jobs, const TFileDone& done);
 

@@ -1,6 +1,7 @@
 #include "app/gui/form1.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
@@ -11,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QStatusBar>
 
 #include "app/gui/bitmap_image.h"
@@ -21,6 +23,7 @@
 #include "app/gui/form2.h"
 #include "app/gui/form3.h"
 #include "app/gui/form4.h"
+#include "app/gui/form_settings.h"
 #include "app/gui/hint.h"
 #include "app/gui/radio_group.h"
 #include "app/progress_step.h"
@@ -244,6 +247,32 @@ void TForm1::RadioButton3Click() {
 void TForm1::BitBtn2Click() { RunBatch(*this); }
 
 void TForm1::BitBtn1Click() { close(); }
+
+void TForm1::FormCreate() { LoadFormSettings(*this, *form2_, *form3_); }
+
+void TForm1::FormClose(QCloseEvent* event) {
+    try {
+        SaveFormSettings(*this, *form2_, *form3_);
+        event->accept();
+    } catch (const std::exception& error) {
+        ShowError(error.what());
+        event->ignore();
+    }
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Only the first showing after start-up loads the settings. Loading again whenever the
+    // window comes back (a dialog of the batch closing, a return from another program) would
+    // put the stored folders and options back over the ones chosen since: during a batch, the
+    // destination would jump back to the stored folder and files would go where the user no
+    // longer points.
+    if (settingsLoaded_) return;
+    settingsLoaded_ = true;
+    FormCreate();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) { FormClose(event); }
 
 // ---- Preview
 

@@ -10,12 +10,14 @@
 #include "formats/platform/picture.h"
 
 class QCheckBox;
+class QCloseEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QShowEvent;
 class QStatusBar;
 
 namespace vermaline::gui {
@@ -49,6 +51,10 @@ public:
     void RadioButton3Click();
     void BitBtn2Click();
     void BitBtn1Click();
+    // Settings: loaded when the window is first shown, saved when it closes (a failed save is
+    // shown and keeps the window open).
+    void FormCreate();
+    void FormClose(QCloseEvent* event);
 
     const TPicture& Picture() const { return picture_; }
 
@@ -74,6 +80,10 @@ public:
     TFilterComboBox* FilterComboBox2;
     TRadioGroup* RadioGroup1;     // "Couleurs"
     QStatusBar* StatusBar1;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void CreateSourceControls();
@@ -107,6 +117,7 @@ private:
     TForm2* form2_ = nullptr;
     TForm3* form3_ = nullptr;
     TForm4* form4_ = nullptr;
+    bool settingsLoaded_ = false;
 };
 
 // The filter texts of the two filter lists.

@@ -218,6 +218,79 @@ TEST_F(Batch, DeletesSourcesOnlyAfterCompleteOutputs) {
     EXPECT_TRUE(PillowDecode(In("c.bmp")));
 }
 
+// "Fixe" 0 x 10 or "Proportionnelle" 2 % of 40 x 30 draw nothing: the file is refused before
+// anything is written, the source and an existing output stay byte for byte, "Effacer"
+// deletes nothing, and the batch stops there.
+TEST_F(Batch, ATargetWithoutAreaWritesReplacesAndDeletesNothing) {
+    WriteGradient(In("a.bmp"), 40, 30);
+    WriteGradient(In("b.bmp"), 40, 30);
+    const std::vector<uint8_t> a = vermaline::test::ReadFile(In("a.bmp"));
+    const std::vector<uint8_t> old = {'a', 'n', 'c', 'i', 'e', 'n'};
+    Open({"a.bmp", "b.bmp"});
+    Form().CheckBox3->setChecked(true);
+    const struct {
+        int index;
+        const char* extension;
+    } formats[] = {{0, ".bmp"}, {1, ".jpg"}, {3, ".emf"}, {5, ".tif"}};
+    for (const auto& f : formats) {
+        vermaline::test::WriteFile(Out(std::string("a") + f.extension), old);
+        Form().FilterComboBox2->setCurrentIndex(f.index);
+        for (bool proportional : {false, true}) {
+            errors.clear();
+            if (proportional) {
+                Form().RadioButton2->click();
+                Form().Edit1->setText("2");
+            } else {
+                Form().RadioButton3->click();
+                Form().Edit2->setText("0");
+                Form().Edit3->setText("10");
+            }
+            if (f.index == 1) AnswerDialog(forms.Form2, 1);
+            if (f.index == 3) AnswerDialog(forms.Form4, 1);
+            Convert();
+            EXPECT_EQ(errors, std::vector<std::string>{proportional ? "Taille de l'image cible incorrecte (0 x 0)."
+                                                                    : "Taille de l'image cible incorrecte (0 x 10)."})
+                << f.extension;
+            EXPECT_EQ(vermaline::test::ReadFile(In("a.bmp")), a) << f.extension;
+            EXPECT_TRUE(FileExists(In("b.bmp"))) << "the batch stopped at a.bmp";
+            EXPECT_EQ(vermaline::test::ReadFile(Out(std::string("a") + f.extension)), old) << f.extension;
+            EXPECT_EQ(vermaline::test::ListFolder(destination), std::vector<std::string>{std::string("a") + f.extension});
+        }
+        std::filesystem::remove(Out(std::string("a") + f.extension));
+    }
+}
+
+// a.bmp and a.jpg converted in their own folder: the entry whose output is the other's source is
+// refused before anything is written, so neither original is lost, even with "Effacer".
+TEST_F(Batch, AnOutputThatWouldReplaceAnotherSourceIsRefused) {
+    WriteGradient(In("a.bmp"), 40, 30);
+    vermaline::test::Run("convert -size 8x6 xc:red " + In("a.jpg"));
+    const std::vector<uint8_t> bmp = vermaline::test::ReadFile(In("a.bmp"));
+    const std::vector<uint8_t> jpeg = vermaline::test::ReadFile(In("a.jpg"));
+    destination = source;
+    Open({"a.bmp", "a.jpg"});
+    Form().CheckBox3->setChecked(true);
+    Form().FilterComboBox2->setCurrentIndex(1);
+    AnswerDialog(forms.Form2, 1);
+    Convert();
+    EXPECT_EQ(errors, std::vector<std::string>{In("a.bmp") + " n'est pas converti : sa sortie remplacerait " +
+                                               In("a.jpg") + ", une autre image à convertir."});
+    EXPECT_EQ(vermaline::test::ReadFile(In("a.bmp")), bmp);
+    EXPECT_EQ(vermaline::test::ReadFile(In("a.jpg")), jpeg);
+
+    // To BMP: a.bmp is converted onto itself, then a.jpg is refused.
+    errors.clear();
+    Form().FilterComboBox2->setCurrentIndex(0);
+    Convert();
+    EXPECT_EQ(errors, std::vector<std::string>{In("a.jpg") + " n'est pas converti : sa sortie remplacerait " +
+                                               In("a.bmp") + ", une autre image à convertir."});
+    const auto image = PillowDecode(In("a.bmp"));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 40);
+    EXPECT_EQ(vermaline::test::ReadFile(In("a.jpg")), jpeg);
+    EXPECT_EQ(vermaline::test::ListFolder(source), (std::vector<std::string>{"a.bmp", "a.jpg"}));
+}
+
 TEST_F(Batch, SixteenColoursGiveAFourBitBitmap) {
     WriteGradient(In("a.bmp"), 33, 17);
     Open({"a.bmp"});
