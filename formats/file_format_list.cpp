@@ -12,6 +12,9 @@
 #include "formats/readers/targa.h"
 #include "formats/readers/pcx.h"
 #include "formats/readers/png.h"
+#include "formats/readers/paint_shop_pro.h"
+#include "formats/readers/photoshop.h"
+#include "formats/readers/sgi.h"
 
 namespace vermaline {
 
@@ -60,6 +63,9 @@ std::vector<TFormatRegistration> SystemFormats() {
         {GraphicClassOf<TTargaGraphic>(), "Images Truevision", kRaster, {{"win"}, {"vst"}, {"vda"}, {"tga"}, {"icb"}}},
         {GraphicClassOf<TPCXGraphic>(), "Images ZSoft Paintbrush", kRaster, {{"pcx"}, {"pcc"}, {"scr", "Capture d'ecrant Word 5.x"}}},
         {GraphicClassOf<TPNGGraphic>(), "Images Portable network graphic", kRaster, {{"png"}}},
+        {GraphicClassOf<TSGIGraphic>(), "Images SGI", kRaster, {{"sgi", "Images SGI true color"}, {"rgba", "Images SGI true color avec canal alpha"}, {"rgb", "Images SGI true color"}, {"bw", "Images SGI noir/blanc"}}},
+        {GraphicClassOf<TPSDGraphic>(), "Images Photoshop", TFormatTypes{TFormatType::ftLayered, TFormatType::ftRaster}, {{"psd"}, {"pdd"}}},
+        {GraphicClassOf<TPSPGraphic>(), "Images Paintshop Pro", TFormatTypes{TFormatType::ftRaster, TFormatType::ftVector}, {{"psp"}}},
     };
 }
 
