@@ -3,6 +3,7 @@ vermaline_test(formats vermaline_formats)
 vermaline_test(tiffwriter vermaline_tiffwriter)
 vermaline_test(reduce vermaline_reduce)
 vermaline_test(color vermaline_color)
+vermaline_test(codecs vermaline_codecs)
 vermaline_test(app vermaline_app)
 if(TARGET test_app)
   # The command-line tests run the program itself.
