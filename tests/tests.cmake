@@ -4,6 +4,7 @@ vermaline_test(tiffwriter vermaline_tiffwriter)
 vermaline_test(reduce vermaline_reduce)
 vermaline_test(color vermaline_color)
 vermaline_test(codecs vermaline_codecs)
+vermaline_test(readers vermaline_readers)
 vermaline_test(app vermaline_app)
 if(TARGET test_app)
   # The command-line tests run the program itself.
