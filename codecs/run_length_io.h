@@ -50,7 +50,7 @@ class TPacketTarget {
 public:
     TPacketTarget(std::span<uint8_t> bytes, uint64_t limitBytes, size_t unitBytes = 1)
         : data_(bytes.data()), unit_(unitBytes), roomUnits_(std::min<uint64_t>(bytes.size(), limitBytes) / unitBytes) {}
-    explicit TPacketTarget(std::span<uint8_t> bytes, size_t unitBytes = 1) : TPacketTarget(bytes, bytes.size(), unitBytes) {}
+    explicit TPacketTarget(std::span<uint8_t> bytes) : TPacketTarget(bytes, bytes.size()) {}
 
     bool Full() const { return written_ >= roomUnits_; }
     uint64_t WrittenUnits() const { return written_; }
