@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/file_format_list.h"
 #include "formats/platform/exceptions.h"
+#include "formats/platform/picture.h"
 #include "formats/readers/portable_pixmap.h"
 #include "tests/readers/fixture_builder.h"
 #include "tests/support/oracle.h"
@@ -257,6 +259,26 @@ TEST(PortablePixmap, NothingReadPastTheEnd) {
     EXPECT_EQ(MessageOf(std::vector<uint8_t>(text.begin(), text.end())), "Erreur de lecture de flux dans le fichier PPM.");
     const std::vector<uint8_t> raw = WithHeader("P5 100 50 255\n", std::vector<uint8_t>(4500, 9));
     EXPECT_EQ(MessageOf(raw), "Erreur de lecture de flux dans le fichier PPM.");
+}
+
+// The registry gives the three extensions to this class, with their own texts, and the
+// picture container loads through it.
+TEST(PortablePixmap, Registered) {
+    InitializeFileFormats();
+    for (const auto& [extension, text] : {std::pair{"ppm", "Images Portable pixel map"},
+                                          {"pgm", "Images Portable gray map"},
+                                          {"pbm", "Images Portable bitmap"}}) {
+        EXPECT_EQ(FileFormatList->GraphicFromExtension(extension), GraphicClassOf<TPPMGraphic>()) << extension;
+        EXPECT_EQ(TPicture::FindFileFormat(extension)->Description, text);
+    }
+    EXPECT_EQ(FileFormatList->GetDescription(GraphicClassOf<TPPMGraphic>()), "Images Portable map");
+    const std::string path = test::TempDir() + "/picture.PGM";
+    test::WriteFile(path, WithHeader("P5 2 1 255\n", {0, 255}));
+    TPicture picture;
+    picture.LoadFromFile(path);
+    EXPECT_STREQ(picture.Graphic()->ClassName(), "TPPMGraphic");
+    EXPECT_EQ(picture.Width(), 2);
+    FinalizeFileFormats();
 }
 
 } // namespace
