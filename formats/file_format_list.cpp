@@ -9,6 +9,7 @@
 #include "formats/platform/metafile.h"
 #include "formats/platform/picture.h"
 #include "formats/platform/stream.h"
+#include "formats/readers/alias_wavefront.h"
 #include "formats/readers/portable_pixmap.h"
 
 namespace vermaline {
@@ -55,6 +56,7 @@ std::vector<TFormatRegistration> SystemFormats() {
          {{"jfif", "Images JFIF"}, {"jpg", "Images JPG"}, {"jpe", "Images JPE"}, {"jpeg", "Images JPEG"}}},
         {GraphicClassOf<TBitmap>(), "Bitmaps Windows", kRaster,
          {{"rle", "Bitmaps Windows (Run length encoded)"}, {"dib", "Bitmaps Windows (Device independant)"}}},
+        {GraphicClassOf<TRLAGraphic>(), "Images Alias/Wavefront", kRaster, {{"rpf"}, {"rla"}}},
         {GraphicClassOf<TPPMGraphic>(), "Images Portable map", kRaster,
          {{"ppm", "Images Portable pixel map"}, {"pgm", "Images Portable gray map"}, {"pbm", "Images Portable bitmap"}}},
     };

@@ -6,13 +6,14 @@ Also patches the rotation attribute of a Photo-CD pack. Pixels follow a seeded p
 run builds the same bytes.
 
     build_fixture.py cut OUT.cut [--width W] [--height H] [--palette OUT.pal] [--max-index N]
-    build_fixture.py rla OUT.rla [--width W] [--height H] [--matte] [--top-down]
+    build_fixture.py rla OUT.rla [--width W] [--height H] [--mattes N] [--top-down]
                                  [--gamma TEXT] [--bits N] [--colour-channels N] [--space NAME]
     build_fixture.py autodesk OUT.cel [--width W] [--height H]
     build_fixture.py pcd-rotation PACK.pcd CODE
 
 The expected image goes to OUT + ".expected.ppm" (or ".expected.pam" with alpha)."""
 import argparse
+import math
 import random
 import struct
 
@@ -135,12 +136,30 @@ def rla_channel(values):
     return packed
 
 
+def rla_gamma(text):
+    """The display gamma of the header's text, or None when it is no positive number."""
+    try:
+        value = float(text)
+    except ValueError:
+        return None
+    return value if value > 0 else None
+
+
 def build_rla(args):
     width, height = args.width, args.height
     colour = args.colour_channels
-    channels = colour + (1 if args.matte else 0)
-    rows = pattern_rows(width, height, channels, 21)
-    wide = args.bits > 8
+    mattes = args.mattes
+    channels = colour + mattes
+    maximum = (1 << args.bits) - 1
+    sample_bytes = 2 if args.bits > 8 else 1
+    rng = random.Random(21)
+    # Rows of samples of the given depth, with runs so that both packet kinds occur.
+    rows = [[tuple(v * maximum // 255 for v in pixel) for pixel in row]
+            for row in pattern_rows(width, height, channels, 21)]
+    if args.bits > 8:
+        # Low bits that an 8-bit reading of the high byte alone would get wrong.
+        spread = 1 << (args.bits - 8)
+        rows = [[tuple(min(maximum, v + rng.randrange(spread)) for v in pixel) for pixel in row] for row in rows]
     header = bytearray(740)
     left, bottom = 3, 5
     if args.top_down:
@@ -150,36 +169,51 @@ def build_rla(args):
         window = (left, left + width - 1, bottom, bottom + height - 1)
     struct.pack_into(">hhhh", header, 0, *window)        # window
     struct.pack_into(">hhhh", header, 8, *window)        # active window
-    struct.pack_into(">hhhhh", header, 16, 0, 0, colour, 1 if args.matte else 0, 0)
+    struct.pack_into(">hhhhh", header, 16, 0, 0, colour, mattes, 0)
     struct.pack_into(">h", header, 26, -2)                # revision 0xFFFE
     header[28:44] = args.gamma.encode().ljust(16, b"\x00")[:16]
     header[580:612] = args.space.encode().ljust(32, b"\x00")[:32]
-    struct.pack_into(">hhhh", header, 658, args.bits, 0, args.bits if args.matte else 0, 0)
-    table_at = 740
+    struct.pack_into(">hhhh", header, 658, args.bits, 0, args.bits if mattes else 0, 0)
     data = bytearray()
     offsets = []
-    data_at = table_at + 4 * height
+    data_at = 740 + 4 * height
     for row in rows:   # stored order: the first row of the file is the bottom one unless top-down
         offsets.append(data_at + len(data))
         for c in range(channels):
             samples = [pixel[c] for pixel in row]
-            if wide:
-                # Samples of more than 8 bits: each value's bytes most significant first, the
-                # high byte the 8-bit value and the low byte noise.
-                samples = [b for v in samples for b in (v, (v * 7 + 3) & 0xFF)]
-            packed = rla_channel(samples)
+            # Samples of more than 8 bits: the most significant bytes of the row, then the least
+            # significant ones, each slice coded on its own.
+            packed = bytearray()
+            for shift in ([8, 0] if sample_bytes == 2 else [0]):
+                packed += rla_channel([(v >> shift) & 0xFF for v in samples])
             data += struct.pack(">H", len(packed)) + packed
     with open(args.out, "wb") as out:
         out.write(header)
         out.write(b"".join(struct.pack(">I", o) for o in offsets))
         out.write(data)
     shown = rows if args.top_down else rows[::-1]
-    if colour == 1:
-        shown = [[(p[0], p[0], p[0]) + tuple(p[1:]) for p in row] for row in shown]
-    if args.matte:
-        write_pam(args.out + ".expected.pam", width, height, shown)
+    gamma = rla_gamma(args.gamma.split("\x00")[0])
+
+    def eight(v):
+        v = (v * 255 + maximum // 2) // maximum
+        if gamma is not None and gamma != 1.0:
+            v = int(math.floor(255 * (v / 255) ** (gamma / 2.2) + 0.5))
+        return v
+
+    def alpha(v):
+        return (v * 255 + maximum // 2) // maximum
+
+    pixels = []
+    for row in shown:
+        out_row = []
+        for p in row:
+            rgb = (p[0], p[0], p[0]) if colour == 1 else p[:3]
+            out_row.append(tuple(eight(v) for v in rgb) + ((alpha(p[colour]),) if mattes else ()))
+        pixels.append(out_row)
+    if mattes:
+        write_pam(args.out + ".expected.pam", width, height, pixels)
     else:
-        write_ppm(args.out + ".expected.ppm", width, height, shown)
+        write_ppm(args.out + ".expected.ppm", width, height, pixels)
 
 
 # ---- Autodesk Animator cel/pic -----------------------------------------------------------------
@@ -222,7 +256,7 @@ def main():
     rla.add_argument("out")
     rla.add_argument("--width", type=int, default=37)
     rla.add_argument("--height", type=int, default=11)
-    rla.add_argument("--matte", action="store_true")
+    rla.add_argument("--mattes", type=int, default=0)
     rla.add_argument("--top-down", action="store_true")
     rla.add_argument("--gamma", default="2.2")
     rla.add_argument("--bits", type=int, default=8)
