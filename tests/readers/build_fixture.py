@@ -6,6 +6,7 @@ Also patches the rotation attribute of a Photo-CD pack. Pixels follow a seeded p
 run builds the same bytes.
 
     build_fixture.py cut OUT.cut [--width W] [--height H] [--palette OUT.pal] [--max-index N]
+                                 [--palette-max N]
     build_fixture.py rla OUT.rla [--width W] [--height H] [--mattes N] [--top-down]
                                  [--gamma TEXT] [--bits N] [--colour-channels N] [--space NAME]
     build_fixture.py autodesk OUT.cel [--width W] [--height H]
@@ -85,22 +86,23 @@ def build_cut(args):
         for row in rows:
             out.write(cut_row(row))
     rng = random.Random(12)
-    palette = [(rng.randrange(256), rng.randrange(256), rng.randrange(256)) for _ in range(colours)]
+    top = args.palette_max
+    palette = [(rng.randrange(top + 1), rng.randrange(top + 1), rng.randrange(top + 1)) for _ in range(colours)]
     if args.palette:
-        write_pal(args.palette, palette)
-        lookup = palette
+        write_pal(args.palette, palette, top)
+        lookup = [tuple((v * 255 + top // 2) // top for v in entry) for entry in palette]
     else:
         lookup = [(i, i, i) for i in range(256)]
     write_ppm(args.out + ".expected.ppm", width, height, [[lookup[i] for i in row] for row in rows])
 
 
-def write_pal(path, palette):
+def write_pal(path, palette, top):
     """Dr. Halo palette: 512-byte sectors; a 40-byte header ("AH", version, size, file type,
     subtype, board, graphics mode, highest index, maximum red, green and blue, name), then 6-byte
-    entries (red, green, blue as 16-bit words) that never straddle a sector: an entry that would
-    start past byte 506 of a sector starts the next one."""
+    entries (red, green, blue as 16-bit words from 0 to the maxima) that never straddle a sector:
+    an entry that would start past byte 506 of a sector starts the next one."""
     data = bytearray(b"AH")
-    data += struct.pack("<HHBBHHHHHH", 0x100, 0, ord("P"), 0, 0, 0, len(palette) - 1, 255, 255, 255)
+    data += struct.pack("<HHBBHHHHHH", 0x100, 0, ord("P"), 0, 0, 0, len(palette) - 1, top, top, top)
     data += b"Dr. Halo".ljust(20, b"\x00")
     assert len(data) == 40
     for red, green, blue in palette:
@@ -252,6 +254,7 @@ def main():
     cut.add_argument("--height", type=int, default=11)
     cut.add_argument("--palette")
     cut.add_argument("--max-index", type=int, default=255)
+    cut.add_argument("--palette-max", type=int, default=255)
     rla = sub.add_parser("rla")
     rla.add_argument("out")
     rla.add_argument("--width", type=int, default=37)
