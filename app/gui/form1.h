@@ -80,6 +80,11 @@ private:
     void CreateDestinationControls();
     void CreateSizeControls();
     void CreateOutputControls();
+    // Puts the controls into layouts, in their order; FitToFont sizes the window to the font.
+    void ArrangeControls();
+    void FitToFont();
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void ShowPreview();
     void LoadPicture(const std::string& path);
     // A slot that runs handler with its errors shown in the standard error display.
@@ -109,6 +114,7 @@ private:
     TForm2* form2_ = nullptr;
     TForm3* form3_ = nullptr;
     TForm4* form4_ = nullptr;
+    bool centred_ = false;   // centred on the screen at the first show
 };
 
 // The filter texts of the two filter lists.
