@@ -90,6 +90,10 @@ private:
     void CreateDestinationControls();
     void CreateSizeControls();
     void CreateOutputControls();
+    // Puts the controls into layouts, in their order; FitToFont sizes the window to the font.
+    void ArrangeControls();
+    void FitToFont();
+    void changeEvent(QEvent* event) override;
     void ShowPreview();
     void LoadPicture(const std::string& path);
     // A slot that runs handler with its errors shown in the standard error display.
@@ -119,7 +123,7 @@ private:
     TForm2* form2_ = nullptr;
     TForm3* form3_ = nullptr;
     TForm4* form4_ = nullptr;
-    bool settingsLoaded_ = false;
+    bool shown_ = false;   // the first showing centres the window and loads the settings
 };
 
 // The filter texts of the two filter lists.

@@ -1,9 +1,11 @@
 #include "formats/platform/stream.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "formats/platform/exceptions.h"
+#include "formats/platform/file_errors.h"
 
 namespace vermaline {
 
@@ -42,7 +44,8 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
 
 // ---- TFileStream
 
-TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName_(fileName) {
+TFileStream::TFileStream(const std::string& fileName, TFileMode mode, const std::string& shownName)
+    : fileName_(fileName), shownName_(shownName.empty() ? fileName : shownName) {
     switch (mode) {
     case TFileMode::fmOpenRead:
         file_ = std::fopen(fileName.c_str(), "rb");
@@ -56,7 +59,7 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName
     case TFileMode::fmCreate:
         file_ = std::fopen(fileName.c_str(), "w+b");
         writing_ = true;
-        if (!file_) throw EFCreateError(Format(messages::kFileCreate, fileName.c_str()));
+        if (!file_) throw EFCreateError(FileErrorMessage(errno, shownName_, messages::kFileCreate));
         break;
     }
     // Writers and readers move rows of a few kilobytes at a time; a buffer larger than the C
@@ -77,7 +80,11 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
 
 int64_t TFileStream::Write(const void* buffer, int64_t count) {
     if (count <= 0) return 0;
-    return static_cast<int64_t>(std::fwrite(buffer, 1, static_cast<size_t>(count), file_));
+    errno = 0;
+    const size_t written = std::fwrite(buffer, 1, static_cast<size_t>(count), file_);
+    if (written < static_cast<size_t>(count) && std::ferror(file_))
+        throw EWriteError(FileErrorMessage(errno, shownName_, messages::kFileWrite));
+    return static_cast<int64_t>(written);
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
@@ -99,7 +106,7 @@ int64_t TFileStream::Size() {
 }
 
 void TFileStream::Flush() {
-    if (writing_ && std::fflush(file_) != 0) throw EWriteError(messages::kStreamWrite);
+    if (writing_ && std::fflush(file_) != 0) throw EWriteError(FileErrorMessage(errno, shownName_, messages::kFileWrite));
 }
 
 // ---- TMemoryStream
