@@ -10,7 +10,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 convert -seed 3 -size 4000x3000 plasma:fractal -blur 0x2 -depth 8 -define png:compression-level=6 \
   -define png:color-type=2 "$work/rgb.png"
-convert "$work/rgb.png" -colors 256 -define png:compression-level=6 -type palette "$work/palette.png"
+convert "$work/rgb.png" -colors 256 -define png:compression-level=6 "PNG8:$work/palette.png"
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 timed() {
