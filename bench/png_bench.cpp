@@ -92,8 +92,9 @@ void Ours(benchmark::State& state, const std::vector<uint8_t>& file) {
 // padded to 4 bytes.
 void Libpng(benchmark::State& state, const std::vector<uint8_t>& file, int bytesPerPixel) {
     const size_t stride = (size_t(kWidth) * bytesPerPixel + 3) & ~size_t(3);
-    std::vector<uint8_t> pixels;
     for (auto _ : state) {
+        // A fresh image each time, as a reader delivers one.
+        std::vector<uint8_t> pixels(stride * kHeight);
         struct Reader {
             const std::vector<uint8_t>* file;
             size_t at;
@@ -108,7 +109,6 @@ void Libpng(benchmark::State& state, const std::vector<uint8_t>& file, int bytes
         png_read_info(png, info);
         if (bytesPerPixel == 3) png_set_bgr(png);
         png_read_update_info(png, info);
-        pixels.assign(stride * kHeight, 0);
         for (int y = 0; y < kHeight; ++y) png_read_row(png, &pixels[y * stride], nullptr);
         png_read_end(png, nullptr);
         png_destroy_read_struct(&png, &info, nullptr);

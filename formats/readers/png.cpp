@@ -8,7 +8,6 @@
 
 #include "formats/byte_view.h"
 #include "formats/decoding_limits.h"
-#include "formats/platform/canvas.h"
 
 namespace vermaline {
 
@@ -346,14 +345,10 @@ void TPNGGraphic::LoadIDAT() {
     PrepareBitmap(Format, width, height);
     if (PaletteHandle) SetPalette(PaletteHandle);
     SetAlphaChannel(colorType == 6);
-    {
-        TBitmapCanvas& canvas = Canvas();
-        canvas.Lock();
-        canvas.Brush.Color = FillColor;
-        canvas.Brush.Style = TBrushStyle::bsSolid;
-        canvas.FillRect(Rect(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)));
-        canvas.Unlock();
-    }
+    // The fill colour everywhere: the first row pixel by pixel (nearest palette entry for
+    // indexed bitmaps), then copied to the others.
+    for (uint32_t x = 0; x < width; ++x) SetPixel(static_cast<int>(x), 0, FillColor);
+    for (uint32_t y = 1; y < height; ++y) std::memcpy(ScanLine(static_cast<int>(y)), ScanLine(0), RowStride());
     KeyColor = ConvertedKeyColor();
     if (KeyColor != clNone) {
         SetTransparentColor(KeyColor);
