@@ -24,6 +24,7 @@
 #include "app/gui/form3.h"
 #include "app/gui/form4.h"
 #include "app/gui/form_settings.h"
+#include "app/gui/guarded_handler.h"
 #include "app/gui/hint.h"
 #include "app/gui/radio_group.h"
 #include "app/progress_step.h"
@@ -89,16 +90,18 @@ void TForm1::CreateSourceControls() {
 
     // The drive list drives the folder list, which drives the file list; the filter sets its mask.
     DirectoryListBox1->OnChange = [this](const QString& folder) {
-        FileListBox1->SetDirectory(folder);
-        DriveComboBox1->SetDriveOf(folder);
+        RunGuarded([&] {
+            FileListBox1->SetDirectory(folder);
+            DriveComboBox1->SetDriveOf(folder);
+        }, [this](const std::string& message) { ShowError(message); });
     };
     FileListBox1->SetMask(FilterComboBox1->Mask());
     FileListBox1->SetDirectory(DirectoryListBox1->Directory());
     DriveComboBox1->SetDriveOf(DirectoryListBox1->Directory());
     connect(FilterComboBox1, &QComboBox::currentIndexChanged, this,
-            [this](int) { FileListBox1->SetMask(FilterComboBox1->Mask()); });
-    connect(DriveComboBox1, &QComboBox::currentIndexChanged, this, [this](int) { DriveComboBox1Change(); });
-    connect(FileListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem*) { FileListBox1DblClick(); });
+            Guarded([this] { FileListBox1->SetMask(FilterComboBox1->Mask()); }));
+    connect(DriveComboBox1, &QComboBox::currentIndexChanged, this, Guarded([this] { DriveComboBox1Change(); }));
+    connect(FileListBox1, &QListWidget::itemClicked, this, Guarded([this] { FileListBox1DblClick(); }));
 }
 
 void TForm1::CreateDestinationControls() {
@@ -110,9 +113,11 @@ void TForm1::CreateDestinationControls() {
     DirectoryListBox2->setGeometry(8, 42, 228, 100);
     SetHint(DirectoryListBox2, "Emplacement des images cible", THintDisplay::hdShown);
     DriveComboBox2->SetDriveOf(DirectoryListBox2->Directory());
-    DirectoryListBox2->OnChange = [this](const QString& folder) { DriveComboBox2->SetDriveOf(folder); };
+    DirectoryListBox2->OnChange = [this](const QString& folder) {
+        RunGuarded([&] { DriveComboBox2->SetDriveOf(folder); }, [this](const std::string& message) { ShowError(message); });
+    };
     connect(DriveComboBox2, &QComboBox::currentIndexChanged, this,
-            [this](int) { DirectoryListBox2->SetDirectory(DriveComboBox2->Drive()); });
+            Guarded([this] { DirectoryListBox2->SetDirectory(DriveComboBox2->Drive()); }));
 
     Image1 = Named(new QLabel(this), "Image1");
     Image1->setGeometry(266, 164, 169, 169);
@@ -126,8 +131,8 @@ void TForm1::CreateDestinationControls() {
     BitBtn1 = Named(new QPushButton("&Fermer", this), "BitBtn1");
     BitBtn1->setGeometry(441, 196, 69, 25);
     SetHint(BitBtn1, "Ferme l'application", THintDisplay::hdShown);
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(BitBtn2, &QPushButton::clicked, this, Guarded([this] { BitBtn2Click(); }));
+    connect(BitBtn1, &QPushButton::clicked, this, Guarded([this] { BitBtn1Click(); }));
 }
 
 void TForm1::CreateSizeControls() {
@@ -156,9 +161,9 @@ void TForm1::CreateSizeControls() {
     SetHint(Edit3, "Hauteur", THintDisplay::hdStored);
     for (QLineEdit* edit : {Edit1, Edit2, Edit3}) edit->setEnabled(false);
 
-    connect(RadioButton1, &QRadioButton::clicked, this, [this] { RadioButton1Click(); });
-    connect(RadioButton2, &QRadioButton::clicked, this, [this] { RadioButton2Click(); });
-    connect(RadioButton3, &QRadioButton::clicked, this, [this] { RadioButton3Click(); });
+    connect(RadioButton1, &QRadioButton::clicked, this, Guarded([this] { RadioButton1Click(); }));
+    connect(RadioButton2, &QRadioButton::clicked, this, Guarded([this] { RadioButton2Click(); }));
+    connect(RadioButton3, &QRadioButton::clicked, this, Guarded([this] { RadioButton3Click(); }));
 }
 
 void TForm1::CreateOutputControls() {
@@ -179,7 +184,7 @@ void TForm1::CreateOutputControls() {
     CheckBox3 = Named(new QCheckBox("Effacer", this), "CheckBox3");
     CheckBox3->setGeometry(176, 376, 80, 17);
     SetHint(CheckBox3, "Efface les images après conversion", THintDisplay::hdStored);
-    connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
+    connect(CheckBox1, &QCheckBox::clicked, this, Guarded([this] { CheckBox1Click(); }));
 
     Named(new QLabel("Format :", this), "Label3")->move(266, 340);
     FilterComboBox2 = Named(new TFilterComboBox(QString::fromUtf8(kOutputFilter), this), "FilterComboBox2");
@@ -196,6 +201,12 @@ void TForm1::CreateOutputControls() {
     StatusBar1 = Named(new QStatusBar(this), "StatusBar1");
     StatusBar1->setGeometry(0, 421, 518, 19);
     StatusBar1->setSizeGripEnabled(false);
+}
+
+std::function<void()> TForm1::Guarded(std::function<void()> handler) {
+    return [this, handler = std::move(handler)] {
+        RunGuarded(handler, [this](const std::string& message) { ShowError(message); });
+    };
 }
 
 void TForm1::SetOptionDialogs(TForm2* form2, TForm3* form3, TForm4* form4) {
@@ -335,9 +346,9 @@ bool TForm1::ShowOptionsDialog(TOutputFormat format) {
     return dialog->exec() == 1;
 }
 
-TGraphic& TForm1::LoadPreview(const std::string& path) {
+std::shared_ptr<TGraphic> TForm1::LoadPreview(const std::string& path) {
     LoadPicture(path);
-    return *picture_.Graphic();
+    return picture_.SharedGraphic();
 }
 
 bool TForm1::Visualise() { return CheckBox2->isChecked(); }

@@ -92,6 +92,8 @@ private:
     void CreateOutputControls();
     void ShowPreview();
     void LoadPicture(const std::string& path);
+    // A slot that runs handler with its errors shown in the standard error display.
+    std::function<void()> Guarded(std::function<void()> handler);
 
     // The batch's view of the window.
     int EntryCount() override;
@@ -106,7 +108,7 @@ private:
     void ShowStatus(const std::string& text) override;
     int FormatIndex() override;
     bool ShowOptionsDialog(TOutputFormat format) override;
-    TGraphic& LoadPreview(const std::string& path) override;
+    std::shared_ptr<TGraphic> LoadPreview(const std::string& path) override;
     bool Visualise() override;
     void ProcessMessages() override;
     TConversionOptions Options() override;

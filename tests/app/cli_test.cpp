@@ -151,6 +151,21 @@ TEST(Cli, AnOutputThatWouldReplaceAnotherSourceIsRefused) {
     }
 }
 
+TEST(Cli, CreatesAMissingOutputFolderWithItsParents) {
+    const std::string in = test::TempDir();
+    WriteBitmap(in + "/a.bmp", 4, 3, clBlack);
+    WriteBitmap(in + "/b.bmp", 4, 3, clWhite);
+    const Result r = Convert("-q -f tif -o " + in + "/sortie/profonde " + in + "/a.bmp " + in + "/b.bmp");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(test::PillowDecode(in + "/sortie/profonde/a.tif"));
+    EXPECT_TRUE(test::PillowDecode(in + "/sortie/profonde/b.tif"));
+    // Below a file no folder can be made: each file says so.
+    const Result bad = Convert("-q -o " + in + "/a.bmp/sortie " + in + "/b.bmp");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err, in + "/b.bmp: Impossible de créer le dossier " + in + "/a.bmp/sortie\n");
+    EXPECT_NE(Convert("--help").out.find("créé avec ses parents"), std::string::npos);
+}
+
 TEST(Cli, UsageErrorsHelpAndInfo) {
     struct Case {
         const char* args;
