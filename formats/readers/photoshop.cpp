@@ -81,6 +81,8 @@ bool TPSDGraphic::ReadImageProperties(TStream& stream, uint32_t imageIndex) {
     // Version 2 (large documents) has wider length fields; reading it as version 1 would fail
     // later with a misleading message.
     if (LoadU16BE(head.data() + 4) != 1) return false;
+    // An image has at least one pixel.
+    if (LoadU32BE(head.data() + 14) == 0 || LoadU32BE(head.data() + 18) == 0) return false;
     const uint16_t channels = LoadU16BE(head.data() + 12);
     const uint16_t depth = LoadU16BE(head.data() + 22);
     const uint16_t mode = LoadU16BE(head.data() + 24);

@@ -189,6 +189,7 @@ TEST(PsdReader, DamagedFilesRaiseTheReadersMessages) {
     struct { const char* what; std::vector<uint8_t> bytes; std::string message; } cases[] = {
         {"signature", with(0, {'8', 'B', 'P', 'X'}), invalid},
         {"lower-case signature", with(0, {'8', 'b', 'p', 's'}), invalid},
+        {"no column", with(18, {0, 0, 0, 0}), invalid},
         {"unknown mode", with(24, {0, 5}), colour},
         {"RGB of two channels", with(12, {0, 2}), colour},
         {"32-bit samples", with(22, {0, 32}), colour},
