@@ -10,6 +10,7 @@
 #include "formats/platform/picture.h"
 #include "formats/platform/stream.h"
 #include "formats/readers/alias_wavefront.h"
+#include "formats/readers/autodesk.h"
 #include "formats/readers/dr_halo.h"
 #include "formats/readers/portable_pixmap.h"
 
@@ -60,6 +61,7 @@ std::vector<TFormatRegistration> SystemFormats() {
         {GraphicClassOf<TRLAGraphic>(), "Images Alias/Wavefront", kRaster, {{"rpf"}, {"rla"}}},
         {GraphicClassOf<TPPMGraphic>(), "Images Portable map", kRaster,
          {{"ppm", "Images Portable pixel map"}, {"pgm", "Images Portable gray map"}, {"pbm", "Images Portable bitmap"}}},
+        {GraphicClassOf<TAutodeskGraphic>(), "Images Autodesk", kRaster, {{"cel"}, {"pic"}}},
         {GraphicClassOf<TCUTGraphic>(), "Images Dr. Halo", kRaster, {{"cut"}}},
     };
 }
