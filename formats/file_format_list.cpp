@@ -12,6 +12,7 @@
 #include "formats/readers/alias_wavefront.h"
 #include "formats/readers/autodesk.h"
 #include "formats/readers/dr_halo.h"
+#include "formats/readers/photo_cd.h"
 #include "formats/readers/portable_pixmap.h"
 
 namespace vermaline {
@@ -62,6 +63,7 @@ std::vector<TFormatRegistration> SystemFormats() {
         {GraphicClassOf<TPPMGraphic>(), "Images Portable map", kRaster,
          {{"ppm", "Images Portable pixel map"}, {"pgm", "Images Portable gray map"}, {"pbm", "Images Portable bitmap"}}},
         {GraphicClassOf<TAutodeskGraphic>(), "Images Autodesk", kRaster, {{"cel"}, {"pic"}}},
+        {GraphicClassOf<TPCDGraphic>(), "Images Kodak Photo-CD", kRaster, {{"pcd"}}},
         {GraphicClassOf<TCUTGraphic>(), "Images Dr. Halo", kRaster, {{"cut"}}},
     };
 }
