@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/batch_sources.h"
 #include "app/output_writers.h"
 #include "app/target_size.h"
 #include "formats/platform/file_names.h"
@@ -33,8 +34,11 @@ bool DeleteConvertedSource(const std::string& sourcePath, const std::optional<st
 }
 
 std::optional<std::string> ConvertFile(TPicture& picture, const std::string& sourcePath,
-                                       const std::string& destinationFolder, const TConversionOptions& options) {
+                                       const std::string& destinationFolder, const TConversionOptions& options,
+                                       const TBatchSources* batchSources) {
     const TEntryName entry = SplitEntry(ExtractFileName(sourcePath));
+    if (batchSources && HasWriter(options.FormatIndex))
+        batchSources->CheckOutput(sourcePath, OutputPath(destinationFolder, entry.BaseName, options.FormatIndex));
     picture.LoadFromFile(sourcePath);
     TGraphic& graphic = *picture.Graphic();
     const TTargetSize size = ComputeTargetSize(options.Size, graphic.Width(), graphic.Height());

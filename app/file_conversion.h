@@ -7,6 +7,7 @@
 
 namespace vermaline {
 
+class TBatchSources;
 class TPicture;
 
 // An entry of the file list split at its last "." (the dot goes with the extension; a name
@@ -29,8 +30,10 @@ bool DeleteConvertedSource(const std::string& sourcePath, const std::optional<st
 bool SameFile(const std::string& a, const std::string& b);
 
 // Loads, sizes, writes and (with DeleteSource) deletes one file: the whole per-file sequence
-// without a window. The picture receives the loaded graphic. Returns the path written.
+// without a window. The picture receives the loaded graphic. Returns the path written. With the
+// batch's sources, an output that would replace another of them is refused before loading.
 std::optional<std::string> ConvertFile(TPicture& picture, const std::string& sourcePath,
-                                       const std::string& destinationFolder, const TConversionOptions& options);
+                                       const std::string& destinationFolder, const TConversionOptions& options,
+                                       const TBatchSources* batchSources = nullptr);
 
 } // namespace vermaline

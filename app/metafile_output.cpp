@@ -1,7 +1,8 @@
 #include "app/metafile_output.h"
 
-#include "formats/platform/replacing_file.h"
+#include "app/output_writers.h"
 #include "app/str_to_int.h"
+#include "formats/platform/replacing_file.h"
 #include "formats/platform/metafile.h"
 #include "formats/platform/metafile_canvas.h"
 
@@ -10,9 +11,12 @@ namespace vermaline {
 void WriteMetafileOutput(TGraphic& graphic, TTargetSize size, const TConversionOptions& options,
                          const std::string& path) {
     const TMetafileOptions& m = options.Metafile;
+    // The metafile's own frame, like the drawing, must have an area.
+    const TTargetSize frame{m.Width ? StrToInt(*m.Width) : size.Width, m.Height ? StrToInt(*m.Height) : size.Height};
+    CheckTargetSize(frame);
     TMetafile metafile;
-    metafile.SetWidth(m.Width ? StrToInt(*m.Width) : size.Width);
-    metafile.SetHeight(m.Height ? StrToInt(*m.Height) : size.Height);
+    metafile.SetWidth(frame.Width);
+    metafile.SetHeight(frame.Height);
     {
         // The canvas has no reference device; freeing it ends the recording.
         std::unique_ptr<TMetafileCanvas> canvas =

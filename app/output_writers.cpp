@@ -3,7 +3,9 @@
 #include "app/drawing_step.h"
 #include "app/metafile_output.h"
 #include "app/str_to_int.h"
+#include "app/targa_output.h"
 #include "formats/platform/bitmap.h"
+#include "formats/platform/exceptions.h"
 #include "formats/platform/file_names.h"
 #include "formats/platform/jpeg_image.h"
 #include "formats/platform/replacing_file.h"
@@ -52,6 +54,11 @@ std::string OutputPath(const std::string& folder, const std::string& baseName, i
     return IncludeTrailingPathDelimiter(folder) + baseName + OutputExtension(formatIndex);
 }
 
+void CheckTargetSize(TTargetSize size) {
+    if (size.Width <= 0 || size.Height <= 0)
+        throw EInvalidGraphicOperation(Format(messages::kInvalidTargetSize, size.Width, size.Height));
+}
+
 bool HasWriter(int formatIndex) {
     switch (static_cast<TOutputFormat>(formatIndex)) {
     case TOutputFormat::ofBitmap:
@@ -59,6 +66,7 @@ bool HasWriter(int formatIndex) {
     case TOutputFormat::ofWindowsMetafile:
     case TOutputFormat::ofEnhancedMetafile:
     case TOutputFormat::ofTiff:
+    case TOutputFormat::ofTarga:
         return true;
     default:
         return false;
@@ -68,7 +76,11 @@ bool HasWriter(int formatIndex) {
 std::optional<std::string> WriteOutput(TGraphic& graphic, TTargetSize size, const std::string& folder,
                                        const std::string& baseName, const TConversionOptions& options) {
     const int index = options.FormatIndex;
-    if (!HasWriter(index)) return std::nullopt;
+    if (!HasWriter(index)) {
+        if (index >= 0 && index < kOutputFormatCount) throw EInvalidGraphicOperation(messages::kFormatUnavailable);
+        return std::nullopt;
+    }
+    CheckTargetSize(size);
     const std::string path = OutputPath(folder, baseName, index);
     switch (static_cast<TOutputFormat>(index)) {
     case TOutputFormat::ofBitmap: WriteBitmap(graphic, size, options.ColorIndex, path); break;
@@ -76,6 +88,7 @@ std::optional<std::string> WriteOutput(TGraphic& graphic, TTargetSize size, cons
     case TOutputFormat::ofWindowsMetafile:
     case TOutputFormat::ofEnhancedMetafile: WriteMetafileOutput(graphic, size, options, path); break;
     case TOutputFormat::ofTiff: WriteTiff(graphic, size, options.ColorIndex, path); break;
+    case TOutputFormat::ofTarga: WriteTargaOutput(graphic, size, options.ColorIndex, path); break;
     default: return std::nullopt;
     }
     return path;

@@ -12,12 +12,25 @@ namespace vermaline {
 
 class TGraphic;
 
+namespace messages {
+// A target of zero or negative width or height: nothing is drawn, so nothing may be written.
+inline constexpr const char* kInvalidTargetSize = "Taille de l'image cible incorrecte (%d x %d).";
+// An entry of the format list whose writer is not there yet.
+inline constexpr const char* kFormatUnavailable = "Ce format de sortie n'est pas encore disponible.";
+} // namespace messages
+
+// Raises EInvalidGraphicOperation kInvalidTargetSize unless both sides are positive.
+void CheckTargetSize(TTargetSize size);
+
 // The output path: the folder, a separator unless it ends with one, the base name and the
 // extension of the format.
 std::string OutputPath(const std::string& folder, const std::string& baseName, int formatIndex);
 
 // Writes graphic, drawn at size, in the format options.FormatIndex selects, and returns the
-// path written. Indices without a writer write nothing and return no path.
+// path written. A size that is not positive on both sides is refused before anything is
+// written. An entry of the list without a writer raises EInvalidGraphicOperation
+// kFormatUnavailable (writing nothing must not pass for success); an index outside the list
+// writes nothing and returns no path.
 std::optional<std::string> WriteOutput(TGraphic& graphic, TTargetSize size, const std::string& folder,
                                        const std::string& baseName, const TConversionOptions& options);
 

@@ -2,6 +2,7 @@
 # module, its folder and the modules it uses.
 vermaline_module(tiffwriter tiffwriter vermaline_platform)
 vermaline_module(reduce reduce vermaline_platform)
+vermaline_module(gif gif vermaline_platform vermaline_reduce)
 vermaline_module(color color vermaline_platform)
 vermaline_module(formats formats vermaline_platform vermaline_color)
 vermaline_module(codecs codecs vermaline_platform)

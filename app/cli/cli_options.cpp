@@ -16,7 +16,8 @@ const char* const kHelpText =
     "Convertit des images par lots, comme la fenêtre de Vermaline : chaque FICHIER est écrit\n"
     "dans le dossier de destination sous son nom de base, avec l'extension du format choisi.\n"
     "\n"
-    "  -o, --output DOSSIER     dossier de destination (par défaut : le dossier courant)\n"
+    "  -o, --output DOSSIER     dossier de destination, créé avec ses parents s'il n'existe\n"
+    "                           pas (par défaut : le dossier courant)\n"
     "  -f, --format FMT         bmp jpg wmf emf gif tif tga (par défaut bmp)\n"
     "  -s, --size TAILLE        same | N% | LxH (par défaut same)\n"
     "  -c, --colors PROFONDEUR  same | mono | 16 | 256 | true (par défaut same) ;\n"
@@ -39,7 +40,8 @@ const char* const kHelpText =
     "      --version            affiche la version\n"
     "\n"
     "Quand deux fichiers donnent le même nom de sortie, le dernier sur la ligne de commande\n"
-    "l'emporte. Chaque échec est signalé sur la sortie d'erreur par « FICHIER: message ».\n"
+    "l'emporte ; un fichier dont la sortie remplacerait un autre des fichiers donnés n'est pas\n"
+    "converti. Chaque échec est signalé sur la sortie d'erreur par « FICHIER: message ».\n"
     "Code de sortie : 0 si tout est converti, 1 si un fichier a échoué, 2 pour une erreur\n"
     "d'utilisation.\n";
 

@@ -1,6 +1,7 @@
 #include "app/gui/form1.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
@@ -11,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QStatusBar>
 
 #include "app/gui/bitmap_image.h"
@@ -21,6 +23,8 @@
 #include "app/gui/form2.h"
 #include "app/gui/form3.h"
 #include "app/gui/form4.h"
+#include "app/gui/form_settings.h"
+#include "app/gui/guarded_handler.h"
 #include "app/gui/hint.h"
 #include "app/gui/radio_group.h"
 #include "app/progress_step.h"
@@ -86,16 +90,18 @@ void TForm1::CreateSourceControls() {
 
     // The drive list drives the folder list, which drives the file list; the filter sets its mask.
     DirectoryListBox1->OnChange = [this](const QString& folder) {
-        FileListBox1->SetDirectory(folder);
-        DriveComboBox1->SetDriveOf(folder);
+        RunGuarded([&] {
+            FileListBox1->SetDirectory(folder);
+            DriveComboBox1->SetDriveOf(folder);
+        }, [this](const std::string& message) { ShowError(message); });
     };
     FileListBox1->SetMask(FilterComboBox1->Mask());
     FileListBox1->SetDirectory(DirectoryListBox1->Directory());
     DriveComboBox1->SetDriveOf(DirectoryListBox1->Directory());
     connect(FilterComboBox1, &QComboBox::currentIndexChanged, this,
-            [this](int) { FileListBox1->SetMask(FilterComboBox1->Mask()); });
-    connect(DriveComboBox1, &QComboBox::currentIndexChanged, this, [this](int) { DriveComboBox1Change(); });
-    connect(FileListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem*) { FileListBox1DblClick(); });
+            Guarded([this] { FileListBox1->SetMask(FilterComboBox1->Mask()); }));
+    connect(DriveComboBox1, &QComboBox::currentIndexChanged, this, Guarded([this] { DriveComboBox1Change(); }));
+    connect(FileListBox1, &QListWidget::itemClicked, this, Guarded([this] { FileListBox1DblClick(); }));
 }
 
 void TForm1::CreateDestinationControls() {
@@ -107,9 +113,11 @@ void TForm1::CreateDestinationControls() {
     DirectoryListBox2->setGeometry(8, 42, 228, 100);
     SetHint(DirectoryListBox2, "Emplacement des images cible", THintDisplay::hdShown);
     DriveComboBox2->SetDriveOf(DirectoryListBox2->Directory());
-    DirectoryListBox2->OnChange = [this](const QString& folder) { DriveComboBox2->SetDriveOf(folder); };
+    DirectoryListBox2->OnChange = [this](const QString& folder) {
+        RunGuarded([&] { DriveComboBox2->SetDriveOf(folder); }, [this](const std::string& message) { ShowError(message); });
+    };
     connect(DriveComboBox2, &QComboBox::currentIndexChanged, this,
-            [this](int) { DirectoryListBox2->SetDirectory(DriveComboBox2->Drive()); });
+            Guarded([this] { DirectoryListBox2->SetDirectory(DriveComboBox2->Drive()); }));
 
     Image1 = Named(new QLabel(this), "Image1");
     Image1->setGeometry(266, 164, 169, 169);
@@ -123,8 +131,8 @@ void TForm1::CreateDestinationControls() {
     BitBtn1 = Named(new QPushButton("&Fermer", this), "BitBtn1");
     BitBtn1->setGeometry(441, 196, 69, 25);
     SetHint(BitBtn1, "Ferme l'application", THintDisplay::hdShown);
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(BitBtn2, &QPushButton::clicked, this, Guarded([this] { BitBtn2Click(); }));
+    connect(BitBtn1, &QPushButton::clicked, this, Guarded([this] { BitBtn1Click(); }));
 }
 
 void TForm1::CreateSizeControls() {
@@ -153,9 +161,9 @@ void TForm1::CreateSizeControls() {
     SetHint(Edit3, "Hauteur", THintDisplay::hdStored);
     for (QLineEdit* edit : {Edit1, Edit2, Edit3}) edit->setEnabled(false);
 
-    connect(RadioButton1, &QRadioButton::clicked, this, [this] { RadioButton1Click(); });
-    connect(RadioButton2, &QRadioButton::clicked, this, [this] { RadioButton2Click(); });
-    connect(RadioButton3, &QRadioButton::clicked, this, [this] { RadioButton3Click(); });
+    connect(RadioButton1, &QRadioButton::clicked, this, Guarded([this] { RadioButton1Click(); }));
+    connect(RadioButton2, &QRadioButton::clicked, this, Guarded([this] { RadioButton2Click(); }));
+    connect(RadioButton3, &QRadioButton::clicked, this, Guarded([this] { RadioButton3Click(); }));
 }
 
 void TForm1::CreateOutputControls() {
@@ -176,7 +184,7 @@ void TForm1::CreateOutputControls() {
     CheckBox3 = Named(new QCheckBox("Effacer", this), "CheckBox3");
     CheckBox3->setGeometry(176, 376, 80, 17);
     SetHint(CheckBox3, "Efface les images après conversion", THintDisplay::hdStored);
-    connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
+    connect(CheckBox1, &QCheckBox::clicked, this, Guarded([this] { CheckBox1Click(); }));
 
     Named(new QLabel("Format :", this), "Label3")->move(266, 340);
     FilterComboBox2 = Named(new TFilterComboBox(QString::fromUtf8(kOutputFilter), this), "FilterComboBox2");
@@ -193,6 +201,12 @@ void TForm1::CreateOutputControls() {
     StatusBar1 = Named(new QStatusBar(this), "StatusBar1");
     StatusBar1->setGeometry(0, 421, 518, 19);
     StatusBar1->setSizeGripEnabled(false);
+}
+
+std::function<void()> TForm1::Guarded(std::function<void()> handler) {
+    return [this, handler = std::move(handler)] {
+        RunGuarded(handler, [this](const std::string& message) { ShowError(message); });
+    };
 }
 
 void TForm1::SetOptionDialogs(TForm2* form2, TForm3* form3, TForm4* form4) {
@@ -244,6 +258,32 @@ void TForm1::RadioButton3Click() {
 void TForm1::BitBtn2Click() { RunBatch(*this); }
 
 void TForm1::BitBtn1Click() { close(); }
+
+void TForm1::FormCreate() { LoadFormSettings(*this, *form2_, *form3_); }
+
+void TForm1::FormClose(QCloseEvent* event) {
+    try {
+        SaveFormSettings(*this, *form2_, *form3_);
+        event->accept();
+    } catch (const std::exception& error) {
+        ShowError(error.what());
+        event->ignore();
+    }
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Only the first showing after start-up loads the settings. Loading again whenever the
+    // window comes back (a dialog of the batch closing, a return from another program) would
+    // put the stored folders and options back over the ones chosen since: during a batch, the
+    // destination would jump back to the stored folder and files would go where the user no
+    // longer points.
+    if (settingsLoaded_) return;
+    settingsLoaded_ = true;
+    FormCreate();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) { FormClose(event); }
 
 // ---- Preview
 
@@ -306,9 +346,9 @@ bool TForm1::ShowOptionsDialog(TOutputFormat format) {
     return dialog->exec() == 1;
 }
 
-TGraphic& TForm1::LoadPreview(const std::string& path) {
+std::shared_ptr<TGraphic> TForm1::LoadPreview(const std::string& path) {
     LoadPicture(path);
-    return *picture_.Graphic();
+    return picture_.SharedGraphic();
 }
 
 bool TForm1::Visualise() { return CheckBox2->isChecked(); }

@@ -10,12 +10,14 @@
 #include "formats/platform/picture.h"
 
 class QCheckBox;
+class QCloseEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QShowEvent;
 class QStatusBar;
 
 namespace vermaline::gui {
@@ -49,6 +51,10 @@ public:
     void RadioButton3Click();
     void BitBtn2Click();
     void BitBtn1Click();
+    // Settings: loaded when the window is first shown, saved when it closes (a failed save is
+    // shown and keeps the window open).
+    void FormCreate();
+    void FormClose(QCloseEvent* event);
 
     const TPicture& Picture() const { return picture_; }
 
@@ -75,6 +81,10 @@ public:
     TRadioGroup* RadioGroup1;     // "Couleurs"
     QStatusBar* StatusBar1;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void CreateSourceControls();
     void CreateDestinationControls();
@@ -82,6 +92,8 @@ private:
     void CreateOutputControls();
     void ShowPreview();
     void LoadPicture(const std::string& path);
+    // A slot that runs handler with its errors shown in the standard error display.
+    std::function<void()> Guarded(std::function<void()> handler);
 
     // The batch's view of the window.
     int EntryCount() override;
@@ -96,7 +108,7 @@ private:
     void ShowStatus(const std::string& text) override;
     int FormatIndex() override;
     bool ShowOptionsDialog(TOutputFormat format) override;
-    TGraphic& LoadPreview(const std::string& path) override;
+    std::shared_ptr<TGraphic> LoadPreview(const std::string& path) override;
     bool Visualise() override;
     void ProcessMessages() override;
     TConversionOptions Options() override;
@@ -107,6 +119,7 @@ private:
     TForm2* form2_ = nullptr;
     TForm3* form3_ = nullptr;
     TForm4* form4_ = nullptr;
+    bool settingsLoaded_ = false;
 };
 
 // The filter texts of the two filter lists.

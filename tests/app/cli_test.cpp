@@ -90,6 +90,82 @@ TEST(Cli, DeletesSourcesOnlyAfterTheirOutput) {
     EXPECT_TRUE(FileExists(in + "/c.bmp"));
 }
 
+// A target without area is refused before anything is written: the source and an existing
+// output stay byte for byte, and --delete-source deletes nothing.
+TEST(Cli, ATargetWithoutAreaWritesReplacesAndDeletesNothing) {
+    const std::string in = test::TempDir(), out = test::TempDir();
+    WriteBitmap(in + "/a.bmp", 40, 30, clBlack);
+    const std::vector<uint8_t> source = test::ReadFile(in + "/a.bmp");
+    const std::vector<uint8_t> old = {'a', 'n', 'c', 'i', 'e', 'n'};
+    const struct {
+        const char* size;
+        const char* shown;
+    } sizes[] = {{"0x0", "0 x 0"}, {"0x10", "0 x 10"}, {"2%", "0 x 0"}, {"-50x10", "-50 x 10"}, {"-50%", "-20 x -15"}};
+    for (const char* format : {"bmp", "jpg", "wmf", "emf", "tif"}) {
+        const std::string existing = out + "/a." + format;
+        test::WriteFile(existing, old);
+        for (const auto& s : sizes) {
+            const Result r = Convert("-q --delete-source -s " + std::string(s.size) + " -f " + format + " -o " + out +
+                                     " " + in + "/a.bmp");
+            EXPECT_EQ(r.status, 1) << format << " " << s.size;
+            EXPECT_EQ(r.err, in + "/a.bmp: Taille de l'image cible incorrecte (" + s.shown + ").\n");
+            EXPECT_EQ(test::ReadFile(in + "/a.bmp"), source) << format << " " << s.size;
+            EXPECT_EQ(test::ReadFile(existing), old) << format << " " << s.size;
+        }
+        std::filesystem::remove(existing);
+        EXPECT_TRUE(test::ListFolder(out).empty()) << format;
+    }
+    // A metafile frame without area is refused likewise.
+    const Result frame = Convert("-q --metafile-size 0x480 -f emf -o " + out + " " + in + "/a.bmp");
+    EXPECT_EQ(frame.err, in + "/a.bmp: Taille de l'image cible incorrecte (0 x 480).\n");
+    // Converted onto itself, the source survives too.
+    const Result inPlace = Convert("-q --delete-source -s 0x0 -o " + in + " " + in + "/a.bmp");
+    EXPECT_EQ(inPlace.status, 1);
+    EXPECT_EQ(test::ReadFile(in + "/a.bmp"), source);
+    EXPECT_EQ(test::ListFolder(in), std::vector<std::string>{"a.bmp"});
+}
+
+// x.jpg converted to BMP beside x.bmp would replace x.bmp before x.bmp is read: it is refused,
+// whatever the order and the jobs, and x.bmp is converted from its own untouched source.
+TEST(Cli, AnOutputThatWouldReplaceAnotherSourceIsRefused) {
+    const std::string dir = test::TempDir();
+    for (const char* jobs : {"1", "2"}) {
+        for (bool jpegFirst : {true, false}) {
+            std::filesystem::remove_all(dir);
+            std::filesystem::create_directory(dir);
+            WriteBitmap(dir + "/x.bmp", 5, 4, clWhite);
+            test::Run("convert -size 8x6 xc:red " + dir + "/x.jpg");
+            const std::vector<uint8_t> jpeg = test::ReadFile(dir + "/x.jpg");
+            const std::string jpg = dir + "/x.jpg", bmp = dir + "/x.bmp";
+            const Result r = Convert("-q --delete-source -j " + std::string(jobs) + " -f bmp -o " + dir + " " +
+                                     (jpegFirst ? jpg + " " + bmp : bmp + " " + jpg));
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, jpg + ": " + jpg + " n'est pas converti : sa sortie remplacerait " + bmp +
+                                 ", une autre image à convertir.\n");
+            EXPECT_EQ(test::ReadFile(jpg), jpeg) << "refused, so not deleted either";
+            const auto image = test::PillowDecode(bmp);
+            ASSERT_TRUE(image);
+            EXPECT_EQ(image->width, 5) << "converted in place from itself";
+            EXPECT_EQ(test::ListFolder(dir), (std::vector<std::string>{"x.bmp", "x.jpg"}));
+        }
+    }
+}
+
+TEST(Cli, CreatesAMissingOutputFolderWithItsParents) {
+    const std::string in = test::TempDir();
+    WriteBitmap(in + "/a.bmp", 4, 3, clBlack);
+    WriteBitmap(in + "/b.bmp", 4, 3, clWhite);
+    const Result r = Convert("-q -f tif -o " + in + "/sortie/profonde " + in + "/a.bmp " + in + "/b.bmp");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(test::PillowDecode(in + "/sortie/profonde/a.tif"));
+    EXPECT_TRUE(test::PillowDecode(in + "/sortie/profonde/b.tif"));
+    // Below a file no folder can be made: each file says so.
+    const Result bad = Convert("-q -o " + in + "/a.bmp/sortie " + in + "/b.bmp");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err, in + "/b.bmp: Impossible de créer le dossier " + in + "/a.bmp/sortie\n");
+    EXPECT_NE(Convert("--help").out.find("créé avec ses parents"), std::string::npos);
+}
+
 TEST(Cli, UsageErrorsHelpAndInfo) {
     struct Case {
         const char* args;

@@ -159,6 +159,33 @@ TEST_F(Layout, ClickingAFilePreviewsItAndFillsWidthAndHeight) {
     EXPECT_EQ(Form().Edit2->text(), "101");
 }
 
+// A JPEG whose data stops early opens (its header is whole) but fails when decoded for the
+// preview; "Echelle" decodes it again. Each error goes to the error display, none ends the
+// program, and the window goes on working.
+TEST_F(Layout, AnErrorInAHandlerIsShownAndTheWindowStaysUsable) {
+    vermaline::test::Run("convert -seed 1 -size 64x48 plasma: -quality 90 " + In("coupe.jpg"));
+    std::vector<uint8_t> bytes = vermaline::test::ReadFile(In("coupe.jpg"));
+    bytes.resize(bytes.size() / 2);
+    vermaline::test::WriteFile(In("coupe.jpg"), bytes);
+    WriteGradient(In("d.bmp"), 10, 8);
+    Open({});
+    Form().FileListBox1->setCurrentRow(0);
+    emit Form().FileListBox1->itemClicked(Form().FileListBox1->item(0));
+    ASSERT_FALSE(errors.empty()) << "the preview could not decode the file";
+    const std::string decoding = errors.back();
+    errors.clear();
+    Form().CheckBox1->click();
+    EXPECT_EQ(errors, std::vector<std::string>{decoding});
+    EXPECT_FALSE(Form().Image1->hasScaledContents());
+
+    errors.clear();
+    Form().FileListBox1->setCurrentRow(1);
+    emit Form().FileListBox1->itemClicked(Form().FileListBox1->item(1));
+    Form().CheckBox1->click();
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(Form().Edit2->text(), "10");
+}
+
 TEST_F(Layout, OptionDialogs) {
     TForm2& j = *forms.Form2;
     EXPECT_EQ(j.windowTitle(), "Options JPEG");
