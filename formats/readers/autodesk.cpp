@@ -70,6 +70,8 @@ void TAutodeskGraphic::LoadFromStream(TStream& stream) {
 
     std::array<uint8_t, kPaletteSize> palette;
     bytes.Read(palette.data(), palette.size());
+    // The rows must be there before the bitmap is made.
+    if (bytes.Remaining() < uint64_t(header.Width) * header.Height) RaiseTruncated(messages::kStreamRead);
     // 6-bit levels: 63 becomes 252.
     std::array<TPaletteEntry, 256> entries;
     for (size_t i = 0; i < entries.size(); ++i)
