@@ -10,9 +10,11 @@
 #include "formats/platform/picture.h"
 #include "formats/platform/stream.h"
 #include "formats/readers/alias_wavefront.h"
+#include "formats/readers/autodesk.h"
 #include "formats/readers/dr_halo.h"
 #include "formats/readers/paint_shop_pro.h"
 #include "formats/readers/pcx.h"
+#include "formats/readers/photo_cd.h"
 #include "formats/readers/photoshop.h"
 #include "formats/readers/png.h"
 #include "formats/readers/portable_pixmap.h"
@@ -70,6 +72,8 @@ std::vector<TFormatRegistration> SystemFormats() {
         {GraphicClassOf<TPSDGraphic>(), "Images Photoshop", TFormatTypes{TFormatType::ftLayered, TFormatType::ftRaster}, {{"psd"}, {"pdd"}}},
         {GraphicClassOf<TPPMGraphic>(), "Images Portable map", kRaster,
          {{"ppm", "Images Portable pixel map"}, {"pgm", "Images Portable gray map"}, {"pbm", "Images Portable bitmap"}}},
+        {GraphicClassOf<TAutodeskGraphic>(), "Images Autodesk", kRaster, {{"cel"}, {"pic"}}},
+        {GraphicClassOf<TPCDGraphic>(), "Images Kodak Photo-CD", kRaster, {{"pcd"}}},
         {GraphicClassOf<TCUTGraphic>(), "Images Dr. Halo", kRaster, {{"cut"}}},
         {GraphicClassOf<TPSPGraphic>(), "Images Paintshop Pro", TFormatTypes{TFormatType::ftRaster, TFormatType::ftVector}, {{"psp"}}},
         {GraphicClassOf<TPNGGraphic>(), "Images Portable network graphic", kRaster, {{"png"}}},

@@ -177,15 +177,15 @@ void TRLAGraphic::LoadFromStream(TStream& stream) {
         ColorManager.TargetFlags += TConvertOption::coApplyGamma;
         p.Flags += TImageOption::ioUseGamma;
     }
-    PrepareBitmap(ColorManager.GetPixelFormat(1), width, height);
-    SetAlphaChannel(matte);
-
-    // The whole file from the header on; offsets count from its start.
+    // The whole file from the header on; offsets count from its start. The row table must be
+    // there before the bitmap is made.
     stream.SetPosition(StartPosition);
     TStreamBytes bytes(stream, TTruncation{messages::kStreamRead, RaiseReadError});
     std::vector<uint8_t> storage;
     TByteView file = bytes.ReadView(bytes.Remaining(), storage);
     const TByteView offsets = file.Sub(kHeaderSize, uint64_t(height) * 4);
+    PrepareBitmap(ColorManager.GetPixelFormat(1), width, height);
+    SetAlphaChannel(matte);
 
     TChannelReader colorReader(width, header.ChannelBits);
     TChannelReader matteReader(width, header.MatteBits > 0 ? header.MatteBits : header.ChannelBits);

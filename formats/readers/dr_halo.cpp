@@ -92,11 +92,13 @@ void TCUTGraphic::LoadFromStream(TStream& stream) {
     const uint32_t width = ImageProperties.ImageWidth, height = ImageProperties.ImageHeight;
     stream.SetPosition(StartPosition + 6);
     TProgressPhase phase(*this, vsTransfering, width);
-    PrepareBitmap(TPixelFormat::pf8bit, width, height);
-    SetPalette(LoadPalette());
-
     TStreamBytes bytes(stream, TTruncation{messages::kStreamRead, RaiseReadError});
     const std::vector<uint8_t> data = bytes.ReadBlock(bytes.Remaining());
+    // Every row record takes at least its byte count and its ending 0: data too short for that
+    // many rows is refused before the bitmap is made.
+    if (data.size() < 3 * uint64_t(height) - 1) RaiseReadError(messages::kStreamRead);
+    PrepareBitmap(TPixelFormat::pf8bit, width, height);
+    SetPalette(LoadPalette());
     std::span<const uint8_t> source(data);
     TCUTRLEDecoder decoder;
     for (uint32_t y = 0; y < height; ++y) {
