@@ -9,6 +9,8 @@
 #include "formats/platform/metafile.h"
 #include "formats/platform/picture.h"
 #include "formats/platform/stream.h"
+#include "formats/readers/pcx.h"
+#include "formats/readers/png.h"
 
 namespace vermaline {
 
@@ -54,6 +56,8 @@ std::vector<TFormatRegistration> SystemFormats() {
          {{"jfif", "Images JFIF"}, {"jpg", "Images JPG"}, {"jpe", "Images JPE"}, {"jpeg", "Images JPEG"}}},
         {GraphicClassOf<TBitmap>(), "Bitmaps Windows", kRaster,
          {{"rle", "Bitmaps Windows (Run length encoded)"}, {"dib", "Bitmaps Windows (Device independant)"}}},
+        {GraphicClassOf<TPCXGraphic>(), "Images ZSoft Paintbrush", kRaster, {{"pcx"}, {"pcc"}, {"scr", "Capture d'ecrant Word 5.x"}}},
+        {GraphicClassOf<TPNGGraphic>(), "Images Portable network graphic", kRaster, {{"png"}}},
     };
 }
 
@@ -249,6 +253,7 @@ void InitializeFileFormats() {
     FileFormatList = std::make_unique<TFileFormatList>().release();
     const std::vector<TFormatRegistration> formats = SystemFormats();
     RegisterFormats(*FileFormatList, formats);
+    TIcon::SetPngDecoder(LoadPngImage);
 }
 
 void FinalizeFileFormats() {
