@@ -11,6 +11,7 @@
 #include "formats/platform/stream.h"
 #include "formats/readers/pcx.h"
 #include "formats/readers/png.h"
+#include "formats/readers/tiff.h"
 
 namespace vermaline {
 
@@ -56,6 +57,8 @@ std::vector<TFormatRegistration> SystemFormats() {
          {{"jfif", "Images JFIF"}, {"jpg", "Images JPG"}, {"jpe", "Images JPE"}, {"jpeg", "Images JPEG"}}},
         {GraphicClassOf<TBitmap>(), "Bitmaps Windows", kRaster,
          {{"rle", "Bitmaps Windows (Run length encoded)"}, {"dib", "Bitmaps Windows (Device independant)"}}},
+        {GraphicClassOf<TTIFFGraphic>(), "Images Tagged image file format", TFormatTypes{TFormatType::ftMultiImage, TFormatType::ftRaster},
+         {{"tiff", "Images TIFF Macintosh"}, {"tif", "Images PC TIF"}, {"fax", "Images GFI fax"}}},
         {GraphicClassOf<TPCXGraphic>(), "Images ZSoft Paintbrush", kRaster, {{"pcx"}, {"pcc"}, {"scr", "Capture d'ecrant Word 5.x"}}},
         {GraphicClassOf<TPNGGraphic>(), "Images Portable network graphic", kRaster, {{"png"}}},
     };
