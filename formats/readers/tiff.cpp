@@ -11,6 +11,7 @@
 
 #include "codecs/lz77_decoder.h"
 #include "codecs/packbits_rle_decoder.h"
+#include "codecs/tiff_lzw_decoder.h"
 #include "formats/decoding_limits.h"
 #include "formats/readers/tiff_tags.h"
 
@@ -88,6 +89,7 @@ std::unique_ptr<TDecoder> TTIFFGraphic::CreateDecoder(TStream&) {
     switch (ImageProperties.CompressionKind) {
     case ctNone: return nullptr;
     case ctPackedBits: return std::make_unique<TPackbitsRLEDecoder>();
+    case ctLZW: return std::make_unique<TTIFFLZWDecoder>();
     case ctLZ77: return std::make_unique<TLZ77Decoder>(Z_PARTIAL_FLUSH, true);
     default: RaiseGraphicErrorFmt(vsUnsupportedFeature, {vsCompressionScheme, kTIFFLabel});
     }
