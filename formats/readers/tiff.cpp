@@ -9,6 +9,9 @@
 #include <cstring>
 #include <optional>
 
+#include "codecs/ccitt_fax3_decoder.h"
+#include "codecs/ccitt_fax4_decoder.h"
+#include "codecs/ccitt_mh_decoder.h"
 #include "codecs/lz77_decoder.h"
 #include "codecs/packbits_rle_decoder.h"
 #include "codecs/tiff_lzw_decoder.h"
@@ -86,9 +89,17 @@ void TTIFFGraphic::SetupColors(TStream& stream) {
 
 std::unique_ptr<TDecoder> TTIFFGraphic::CreateDecoder(TStream&) {
     using enum TCompressionType;
-    switch (ImageProperties.CompressionKind) {
+    const TImageProperties& p = ImageProperties;
+    const bool reversed = p.Flags.Contains(TImageOption::ioReversed);
+    switch (p.CompressionKind) {
     case ctNone: return nullptr;
     case ctPackedBits: return std::make_unique<TPackbitsRLEDecoder>();
+    case ctFax3: return std::make_unique<TCCITTFax3Decoder>(GetValue(tiff::kT4Options, 0), reversed, false, p.ImageWidth);
+    case ctFax4: return std::make_unique<TCCITTFax4Decoder>(GetValue(tiff::kT6Options, 0), reversed, false, p.ImageWidth);
+    case ctFaxRLE:
+    case ctFaxRLEW:
+        return std::make_unique<TCCITTMHDecoder>(GetValue(tiff::kT4Options, 0), reversed, p.CompressionKind == ctFaxRLEW,
+                                                 p.ImageWidth);
     case ctLZW: return std::make_unique<TTIFFLZWDecoder>();
     case ctLZ77: return std::make_unique<TLZ77Decoder>(Z_PARTIAL_FLUSH, true);
     default: RaiseGraphicErrorFmt(vsUnsupportedFeature, {vsCompressionScheme, kTIFFLabel});

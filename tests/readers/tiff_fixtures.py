@@ -57,6 +57,17 @@ for layout, image in images.items():
 save(images["bilevel"], "pil_bilevel_group3.tif", compression="group3")
 save(images["bilevel"], "pil_bilevel_group4.tif", compression="group4")
 save(images["bilevel"], "pil_bilevel_ccitt.tif", compression="tiff_ccitt")
+# A wide page of random runs, so that every make-up code and most terminating codes occur.
+wide = Image.new("1", (2600, 14), 1)
+for y in range(14):
+    x, colour = 0, 1
+    while x < 2600:
+        run = rng.choice([rng.randrange(1, 64), rng.randrange(64, 2600)]) if y % 3 else rng.randrange(1, 2600)
+        for i in range(x, min(2600, x + run)):
+            wide.putpixel((i, y), colour)
+        x, colour = x + run, 1 - colour
+for compression in ("group3", "group4", "tiff_ccitt"):
+    save(wide, "pil_wide_%s.tif" % compression, compression=compression)
 save(rgb, "pil_rgb_jpeg.tif", compression="jpeg", quality=90)
 save(grey, "pil_grey_jpeg.tif", compression="jpeg", quality=90)
 save(rgb.convert("YCbCr"), "pil_ycbcr_raw.tif", compression="raw")
@@ -87,6 +98,8 @@ tiffcp("pil_bilevel_raw.tif", "cp_bilevel_g4.tif", "-c", "g4")
 tiffcp("pil_bilevel_raw.tif", "cp_bilevel_g3_lsb.tif", "-c", "g3:1d", "-f", "lsb2msb")
 tiffcp("pil_bilevel_raw.tif", "cp_bilevel_g4_lsb.tif", "-c", "g4", "-f", "lsb2msb")
 tiffcp("pil_bilevel_raw.tif", "cp_bilevel_g4_strips.tif", "-c", "g4", "-r", "4")
+tiffcp("pil_wide_group4.tif", "cp_wide_g3_2d.tif", "-c", "g3:2d")
+tiffcp("pil_wide_group4.tif", "cp_wide_g3_1d_lsb.tif", "-c", "g3:1d", "-f", "lsb2msb")
 tiffcp("pil_rgb_raw.tif", "cp_rgb_jpeg_rgb.tif", "-c", "jpeg:r:90")
 tiffcp("pil_rgb_raw.tif", "cp_rgb_jpeg_ycbcr.tif", "-c", "jpeg:90")
 tiffcp("pil_rgb_raw.tif", "cp_rgb_jpeg_strips.tif", "-c", "jpeg:90", "-r", "16")

@@ -60,8 +60,7 @@ TEST(TIFFReader, LoadsWhatPillowLoads) {
         const std::string path = Fixtures() + "/" + name;
         if (Contains(name, "lab")) continue;  // below, against linear light
         // Compressions whose decoders are still to come.
-        if (Contains(name, "g3") || Contains(name, "g4") || Contains(name, "jpeg") ||
-            Contains(name, "ccitt") || Contains(name, "group"))
+        if (Contains(name, "jpeg"))
             continue;
         // Pillow clips 16-bit grey to 8 bits and does not read back its YCbCr files.
         const bool magick = Contains(name, "grey16") || Contains(name, "ycbcr");
