@@ -14,6 +14,7 @@
 #include "codecs/ccitt_mh_decoder.h"
 #include "codecs/lz77_decoder.h"
 #include "codecs/packbits_rle_decoder.h"
+#include "codecs/tiff_jpeg_decoder.h"
 #include "codecs/tiff_lzw_decoder.h"
 #include "formats/decoding_limits.h"
 #include "formats/readers/tiff_tags.h"
@@ -87,7 +88,7 @@ void TTIFFGraphic::SetupColors(TStream& stream) {
     }
 }
 
-std::unique_ptr<TDecoder> TTIFFGraphic::CreateDecoder(TStream&) {
+std::unique_ptr<TDecoder> TTIFFGraphic::CreateDecoder(TStream& stream) {
     using enum TCompressionType;
     const TImageProperties& p = ImageProperties;
     const bool reversed = p.Flags.Contains(TImageOption::ioReversed);
@@ -100,6 +101,12 @@ std::unique_ptr<TDecoder> TTIFFGraphic::CreateDecoder(TStream&) {
     case ctFaxRLEW:
         return std::make_unique<TCCITTMHDecoder>(GetValue(tiff::kT4Options, 0), reversed, p.CompressionKind == ctFaxRLEW,
                                                  p.ImageWidth);
+    case ctJPEG: {
+        GetValueList(stream, tiff::kJPEGTables, ImageProperties.JPEGTableData);
+        auto decoder = std::make_unique<TTIFFJPEGDecoder>(&ImageProperties);
+        decoder->OnWarning = OnWarning;
+        return decoder;
+    }
     case ctLZW: return std::make_unique<TTIFFLZWDecoder>();
     case ctLZ77: return std::make_unique<TLZ77Decoder>(Z_PARTIAL_FLUSH, true);
     default: RaiseGraphicErrorFmt(vsUnsupportedFeature, {vsCompressionScheme, kTIFFLabel});

@@ -5,6 +5,7 @@
 // ThunderScan. Grey, palette, RGB(A), CMYK, YCbCr and CIE L*a*b* samples of 1 to 16 bits are
 // converted row by row into the bitmap through the colour manager.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,10 @@ public:
     void SortIFD();
     // Entries of a big-endian file in native order, inline values in their own widths.
     void SwapIFD();
+
+    // Problems that do not stop the load (JPEG data ending early) are reported here; a batch
+    // runs unattended, so nothing waits for an answer.
+    std::function<void(const std::string&)> OnWarning;
 
     std::vector<TIFDEntry> IFDEntries;
     // ColorMap: all red values, then all green, then all blue (3 × 2^bits words).

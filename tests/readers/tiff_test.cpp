@@ -59,9 +59,6 @@ TEST(TIFFReader, LoadsWhatPillowLoads) {
     for (const std::string& name : names) {
         const std::string path = Fixtures() + "/" + name;
         if (Contains(name, "lab")) continue;  // below, against linear light
-        // Compressions whose decoders are still to come.
-        if (Contains(name, "jpeg"))
-            continue;
         // Pillow clips 16-bit grey to 8 bits and does not read back its YCbCr files.
         const bool magick = Contains(name, "grey16") || Contains(name, "ycbcr");
         const auto expected = magick ? MagickDecode(path) : PillowDecode(path);
@@ -98,7 +95,7 @@ TEST(TIFFReader, LabLoadsAsLinearRGB) {
 
 struct Tag {
     uint16_t code;
-    uint16_t type;  // 1 BYTE, 3 SHORT, 4 LONG, 5 RATIONAL, 10 SRATIONAL, 11 FLOAT, 12 DOUBLE
+    uint16_t type;  // 1 BYTE, 7 UNDEFINED, 3 SHORT, 4 LONG, 5 RATIONAL, 10 SRATIONAL, 11 FLOAT, 12 DOUBLE
     std::vector<uint64_t> values;
 };
 
@@ -109,7 +106,7 @@ Bytes MakeTIFF(bool big, const std::vector<std::vector<Tag>>& ifds, const Bytes&
     const auto put = [&](uint64_t v, int bytes) {
         for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(v >> (8 * (big ? bytes - 1 - i : i))));
     };
-    const auto size = [](uint16_t type) { return type == 1 ? 1 : type == 3 ? 2 : type == 4 || type == 11 ? 4 : 8; };
+    const auto size = [](uint16_t type) { return type == 1 || type == 7 ? 1 : type == 3 ? 2 : type == 4 || type == 11 ? 4 : 8; };
     out.push_back(big ? 'M' : 'I');
     out.push_back(big ? 'M' : 'I');
     put(42, 2);
@@ -290,6 +287,56 @@ TEST(TIFFReader, ExtraSamples) {
             EXPECT_EQ((Bytes{row[0], row[1], row[2], row[3], row[4], row[5]}), (Bytes{25, 50, 100, 30, 20, 10}));
         }
     }
+}
+
+// ---- JPEG strips ----------------------------------------------------------------------------
+
+// A YCbCr JPEG-in-TIFF file whose one strip is a whole JPEG file made by ImageMagick (64 × 64,
+// 2 × 2 chroma subsampling), with the strip's byte count and further tags as given.
+Bytes JPEGTIFF(const Bytes& jpeg, uint64_t stripBytes, std::vector<Tag> more = {}) {
+    std::vector<Tag> tags = GreyTags(64, 64, {{258, 3, {8, 8, 8}}, {259, 3, {7}}, {262, 3, {6}}, {277, 3, {3}}, {279, 4, {stripBytes}}});
+    for (const Tag& tag : more) {
+        std::erase_if(tags, [&](const Tag& t) { return t.code == tag.code; });
+        tags.push_back(tag);
+    }
+    return MakeTIFF(false, {tags}, jpeg);
+}
+
+const Bytes& SmallJPEG() {
+    static const Bytes jpeg = [] {
+        const std::string path = TempDir() + "/small.jpg";
+        EXPECT_EQ(test::Run("convert -seed 14 -size 64x64 plasma: -sampling-factor 2x2 -quality 90 '" + path + "'"), 0);
+        return test::ReadFile(path);
+    }();
+    return jpeg;
+}
+
+TEST(TIFFReader, JPEGStripEndingEarlyWarns) {
+    const Bytes& jpeg = SmallJPEG();
+    auto whole = Load(JPEGTIFF(jpeg, jpeg.size()));
+    std::vector<std::string> warnings;
+    auto image = std::make_unique<TTIFFGraphic>();
+    image->OnWarning = [&](const std::string& text) { warnings.push_back(text); };
+    TMemoryStream stream(JPEGTIFF(jpeg, jpeg.size() / 2));
+    image->LoadFromStream(stream);
+    EXPECT_EQ(warnings, (std::vector<std::string>{"JPEG decompression error. Unexpected end of input."}));
+    // The rows before the cut are those of the whole strip.
+    EXPECT_EQ(std::vector<uint8_t>(image->ScanLine(0), image->ScanLine(0) + 48),
+              std::vector<uint8_t>(whole->ScanLine(0), whole->ScanLine(0) + 48));
+}
+
+TEST(TIFFReader, JPEGHeaderChecks) {
+    const Bytes& jpeg = SmallJPEG();
+    const auto error = [&](std::vector<Tag> more) { return LoadError(JPEGTIFF(jpeg, jpeg.size(), std::move(more))); };
+    EXPECT_EQ(error({{256, 3, {63}}}), "Improper JPEG strip/tile size.");
+    EXPECT_EQ(error({{257, 3, {65}}}), "Improper JPEG strip/tile size.");
+    EXPECT_EQ(error({{262, 3, {1}}, {277, 3, {1}}, {258, 3, {8}}}), "Improper JPEG component count.");
+    EXPECT_EQ(error({{530, 3, {1, 1}}}), "Improper JPEG sampling factors.");
+    EXPECT_EQ(error({{258, 3, {12, 12, 12}}}), "Format de couleur invalide dans le fichier TIF/TIFF.");
+    // A tables field holding a whole image, not tables only.
+    std::vector<uint64_t> tables(jpeg.begin(), jpeg.end());
+    EXPECT_EQ(error({{347, 7, tables}}), "Bogus JPEG tables field.");
+    EXPECT_EQ(error({}), "");
 }
 
 } // namespace
