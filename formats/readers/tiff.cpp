@@ -14,6 +14,7 @@
 #include "codecs/ccitt_mh_decoder.h"
 #include "codecs/lz77_decoder.h"
 #include "codecs/packbits_rle_decoder.h"
+#include "codecs/thunder_decoder.h"
 #include "codecs/tiff_jpeg_decoder.h"
 #include "codecs/tiff_lzw_decoder.h"
 #include "formats/decoding_limits.h"
@@ -107,6 +108,7 @@ std::unique_ptr<TDecoder> TTIFFGraphic::CreateDecoder(TStream& stream) {
         decoder->OnWarning = OnWarning;
         return decoder;
     }
+    case ctThunderscan: return std::make_unique<TThunderDecoder>(p.ImageWidth);
     case ctLZW: return std::make_unique<TTIFFLZWDecoder>();
     case ctLZ77: return std::make_unique<TLZ77Decoder>(Z_PARTIAL_FLUSH, true);
     default: RaiseGraphicErrorFmt(vsUnsupportedFeature, {vsCompressionScheme, kTIFFLabel});

@@ -289,6 +289,15 @@ TEST(TIFFReader, ExtraSamples) {
     }
 }
 
+TEST(TIFFReader, ThunderScanStrip) {
+    // 4-bit grey, 3 pixels a row: 9 1 2, then 3 and a run of 2.
+    const Bytes codes{0xC9, 0xC1, 0xC2, 0xC3, 0x02};
+    auto image = Load(MakeTIFF(false, {GreyTags(3, 2, {{258, 3, {4}}, {259, 3, {32809}}, {279, 4, {codes.size()}}})}, codes));
+    EXPECT_EQ(image->PixelFormat(), TPixelFormat::pf4bit);
+    EXPECT_EQ((Bytes{image->ScanLine(0)[0], image->ScanLine(0)[1], image->ScanLine(1)[0], image->ScanLine(1)[1]}),
+              (Bytes{0x91, 0x20, 0x33, 0x30}));
+}
+
 // ---- JPEG strips ----------------------------------------------------------------------------
 
 // A YCbCr JPEG-in-TIFF file whose one strip is a whole JPEG file made by ImageMagick (64 × 64,
