@@ -10,6 +10,7 @@
 #include "formats/platform/picture.h"
 #include "formats/platform/stream.h"
 #include "formats/readers/pcx.h"
+#include "formats/readers/eps.h"
 #include "formats/readers/png.h"
 #include "formats/readers/tiff.h"
 
@@ -59,6 +60,7 @@ std::vector<TFormatRegistration> SystemFormats() {
          {{"rle", "Bitmaps Windows (Run length encoded)"}, {"dib", "Bitmaps Windows (Device independant)"}}},
         {GraphicClassOf<TTIFFGraphic>(), "Images Tagged image file format", TFormatTypes{TFormatType::ftMultiImage, TFormatType::ftRaster},
          {{"tiff", "Images TIFF Macintosh"}, {"tif", "Images PC TIF"}, {"fax", "Images GFI fax"}}},
+        {GraphicClassOf<TEPSGraphic>(), "Postcript encapsulé", kRaster, {{"eps"}}},
         {GraphicClassOf<TPCXGraphic>(), "Images ZSoft Paintbrush", kRaster, {{"pcx"}, {"pcc"}, {"scr", "Capture d'ecrant Word 5.x"}}},
         {GraphicClassOf<TPNGGraphic>(), "Images Portable network graphic", kRaster, {{"png"}}},
     };
