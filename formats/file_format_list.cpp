@@ -12,6 +12,7 @@
 #include "formats/readers/alias_wavefront.h"
 #include "formats/readers/autodesk.h"
 #include "formats/readers/dr_halo.h"
+#include "formats/readers/eps.h"
 #include "formats/readers/paint_shop_pro.h"
 #include "formats/readers/pcx.h"
 #include "formats/readers/photo_cd.h"
@@ -20,6 +21,7 @@
 #include "formats/readers/portable_pixmap.h"
 #include "formats/readers/sgi.h"
 #include "formats/readers/targa.h"
+#include "formats/readers/tiff.h"
 
 namespace vermaline {
 
@@ -66,6 +68,9 @@ std::vector<TFormatRegistration> SystemFormats() {
         {GraphicClassOf<TBitmap>(), "Bitmaps Windows", kRaster,
          {{"rle", "Bitmaps Windows (Run length encoded)"}, {"dib", "Bitmaps Windows (Device independant)"}}},
         {GraphicClassOf<TTargaGraphic>(), "Images Truevision", kRaster, {{"win"}, {"vst"}, {"vda"}, {"tga"}, {"icb"}}},
+        {GraphicClassOf<TTIFFGraphic>(), "Images Tagged image file format", TFormatTypes{TFormatType::ftMultiImage, TFormatType::ftRaster},
+         {{"tiff", "Images TIFF Macintosh"}, {"tif", "Images PC TIF"}, {"fax", "Images GFI fax"}}},
+        {GraphicClassOf<TEPSGraphic>(), "Postcript encapsulé", kRaster, {{"eps"}}},
         {GraphicClassOf<TPCXGraphic>(), "Images ZSoft Paintbrush", kRaster, {{"pcx"}, {"pcc"}, {"scr", "Capture d'ecrant Word 5.x"}}},
         {GraphicClassOf<TRLAGraphic>(), "Images Alias/Wavefront", kRaster, {{"rpf"}, {"rla"}}},
         {GraphicClassOf<TSGIGraphic>(), "Images SGI", kRaster, {{"sgi", "Images SGI true color"}, {"rgba", "Images SGI true color avec canal alpha"}, {"rgb", "Images SGI true color"}, {"bw", "Images SGI noir/blanc"}}},

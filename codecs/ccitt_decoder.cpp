@@ -1,0 +1,248 @@
+#include "codecs/ccitt_decoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "codecs/ccitt_codes.h"
+
+namespace vermaline {
+namespace {
+
+void AddCode(TCCITTDecoder::TStateArray& tree, uint32_t value, unsigned length, int32_t run) {
+    uint32_t state = 0;
+    for (unsigned i = length; i-- > 0;) {
+        const bool one = ((value >> i) & 1) != 0;
+        uint32_t next = one ? tree[state].NextIfOne : tree[state].NextIfZero;
+        if (next == 0) {
+            next = static_cast<uint32_t>(tree.size());
+            tree.emplace_back();
+            (one ? tree[state].NextIfOne : tree[state].NextIfZero) = next;
+        }
+        state = next;
+    }
+    tree[state].RunValue = run;
+}
+
+void BuildTree(TCCITTDecoder::TStateArray& tree, const std::array<TFaxCode, 64>& terminating,
+               const std::array<TFaxCode, 27>& makeUp) {
+    tree.assign(1, {});
+    for (size_t i = 0; i < terminating.size(); ++i) AddCode(tree, terminating[i].Value, terminating[i].Length, int32_t(i));
+    for (size_t i = 0; i < makeUp.size(); ++i) AddCode(tree, makeUp[i].Value, makeUp[i].Length, int32_t(i + 1) * 64);
+    for (size_t i = 0; i < kExtendedMakeUpCodes.size(); ++i)
+        AddCode(tree, kExtendedMakeUpCodes[i].Value, kExtendedMakeUpCodes[i].Length, 1792 + int32_t(i) * 64);
+    AddCode(tree, 1, 12, TCCITTDecoder::kEndOfLine);
+}
+
+uint8_t ReverseByte(uint8_t b) {
+    b = static_cast<uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+    b = static_cast<uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
+    return static_cast<uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
+}
+
+} // namespace
+
+TCCITTDecoder::TCCITTDecoder(uint32_t options, bool reverseBits, bool wordAlignedRows, uint32_t rowWidth)
+    : OptionsWord(options), ReverseBits(reverseBits), WordAlignedRows(wordAlignedRows), RowWidth(rowWidth) {
+    MakeStates();
+}
+
+void TCCITTDecoder::MakeStates() {
+    BuildTree(WhiteTree, kWhiteTerminatingCodes, kWhiteMakeUpCodes);
+    BuildTree(BlackTree, kBlackTerminatingCodes, kBlackMakeUpCodes);
+}
+
+uint32_t TCCITTDecoder::NextBit() {
+    if (BitsInByte == 0) {
+        if (InputLeft == 0) return 0;
+        CurrentByte = Input[InputPosition++];
+        --InputLeft;
+        BitMask = 0x80;
+        BitsInByte = 8;
+    }
+    const uint32_t bit = (CurrentByte & BitMask) != 0 ? 1 : 0;
+    BitMask >>= 1;
+    --BitsInByte;
+    return bit;
+}
+
+int32_t TCCITTDecoder::FindCode(const TStateArray& tree) {
+    int32_t total = 0;
+    uint32_t state = 0;
+    for (;;) {
+        const TState& s = tree[state];
+        if (state != 0 && s.NextIfZero == 0 && s.NextIfOne == 0) {
+            // A whole code, known without looking at the bit after it (which may belong to the
+            // next row): a run, or a marker.
+            if (s.RunValue < 0) return s.RunValue;
+            total += s.RunValue;
+            if (s.RunValue < 64) return total;
+            state = 0;  // a make-up code: its terminating code follows
+            continue;
+        }
+        if (BitsInByte == 0) {
+            if (InputLeft == 0) return kEndOfInput;
+            CurrentByte = Input[InputPosition++];
+            --InputLeft;
+            BitMask = 0x80;
+            BitsInByte = 8;
+        }
+        const uint32_t next = (CurrentByte & BitMask) != 0 ? s.NextIfOne : s.NextIfZero;
+        BitMask >>= 1;
+        --BitsInByte;
+        if (next == 0) return kInvalidCode;  // no code goes on with this bit
+        state = next;
+    }
+}
+
+int32_t TCCITTDecoder::ReadMode() {
+    // 1 V0, 011 VR1, 010 VL1, 001 horizontal, 0001 pass, 000011 VR2, 000010 VL2, 0000011 VR3,
+    // 0000010 VL3, 0000001xxx extensions, 000000000001 end of line.
+    static constexpr int32_t kVertical0 = 5;
+    for (unsigned zeros = 0; zeros < 7; ++zeros) {
+        if (InputDone()) return kEndOfInput;
+        if (NextBit() == 0) continue;
+        switch (zeros) {
+        case 0: return kVertical0;
+        case 1: return NextBit() != 0 ? kVertical0 + 1 : kVertical0 - 1;
+        case 2: return 1;
+        case 3: return 0;
+        case 4: return NextBit() != 0 ? kVertical0 + 2 : kVertical0 - 2;
+        case 5: return NextBit() != 0 ? kVertical0 + 3 : kVertical0 - 3;
+        default: return kInvalidCode;  // uncompressed-mode extension
+        }
+    }
+    // Seven zeros: the end-of-line code needs four more zeros and a one.
+    for (unsigned i = 0; i < 4; ++i)
+        if (NextBit() != 0) return kInvalidCode;
+    if (InputDone()) return kEndOfInput;
+    return NextBit() != 0 ? kEndOfLine : kInvalidCode;
+}
+
+bool TCCITTDecoder::FillRun(uint32_t n) {
+    const uint32_t end = Column + std::min(n, RowWidth - Column);
+    if (!WhiteRun && RowCount < RowTotal) {
+        uint8_t* row = Output + RowCount * RowBytes;
+        for (uint32_t x = Column; x < end;) {
+            if (x % 8 == 0 && end - x >= 8) {
+                const uint32_t bytes = (end - x) / 8;
+                std::memset(row + x / 8, 0xFF, bytes);
+                x += bytes * 8;
+            } else {
+                row[x / 8] = static_cast<uint8_t>(row[x / 8] | (0x80 >> (x % 8)));
+                ++x;
+            }
+        }
+    }
+    Column = end;
+    PixelsLeft = RowWidth - Column;
+    return PixelsLeft == 0;
+}
+
+void TCCITTDecoder::BeginDecode(std::span<const uint8_t> source, std::span<uint8_t> destination, int64_t packedSize,
+                                int64_t unpackedSize) {
+    const size_t packed = static_cast<size_t>(std::clamp<int64_t>(packedSize, 0, int64_t(source.size())));
+    Input.assign(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(packed));
+    if (ReverseBits)
+        for (uint8_t& b : Input) b = ReverseByte(b);
+    InputPosition = 0;
+    InputLeft = Input.size();
+    BitsInByte = 0;
+    BitMask = 0x80;
+    Output = destination.data();
+    RowBytes = (uint64_t(RowWidth) + 7) / 8;
+    const uint64_t room = static_cast<uint64_t>(std::clamp<int64_t>(unpackedSize, 0, int64_t(destination.size())));
+    RowTotal = RowBytes == 0 ? 0 : room / RowBytes;
+    std::memset(Output, 0, static_cast<size_t>(room));
+    RowCount = 0;
+    ReferenceChanges.clear();
+    Changes.clear();
+}
+
+bool TCCITTDecoder::DecodeRow1D() {
+    Changes.clear();
+    uint32_t position = 0;
+    bool white = true;
+    while (position < RowWidth) {
+        const int32_t run = white ? FindWhiteCode() : FindBlackCode();
+        LastCode = run;
+        if (run < 0) return false;
+        position = static_cast<uint32_t>(std::min<uint64_t>(uint64_t(position) + uint32_t(run), RowWidth));
+        Changes.push_back(position);
+        white = !white;
+    }
+    return true;
+}
+
+bool TCCITTDecoder::DecodeRow2D() {
+    Changes.clear();
+    const std::vector<uint32_t>& reference = ReferenceChanges;
+    int64_t a0 = -1;
+    bool white = true;
+    size_t b = 0;  // search start in the reference changes
+    const auto referenceAt = [&](size_t i) { return i < reference.size() ? reference[i] : RowWidth; };
+    while (a0 < int64_t(RowWidth)) {
+        const int32_t mode = ReadMode();
+        LastCode = mode;
+        if (mode < 0) return false;
+        // b1: the first change of the reference row right of a0 to the colour opposite a0's
+        // (even entries turn black, odd ones white); b2 the change after it.
+        while (b > 0 && int64_t(referenceAt(b - 1)) > a0) --b;
+        while (b < reference.size() && (int64_t(reference[b]) <= a0 || (b % 2 == 0) != white)) ++b;
+        const int64_t b1 = referenceAt(b), b2 = referenceAt(b + 1);
+        const int64_t start = std::max<int64_t>(a0, 0);
+        if (mode == 0) {  // pass
+            a0 = b2;
+        } else if (mode == 1) {  // horizontal: two runs, this colour then the other
+            const int32_t first = white ? FindWhiteCode() : FindBlackCode();
+            const int32_t second = first < 0 ? first : white ? FindBlackCode() : FindWhiteCode();
+            LastCode = second;
+            if (first < 0 || second < 0) return false;
+            const int64_t a1 = std::min<int64_t>(start + first, RowWidth);
+            const int64_t a2 = std::min<int64_t>(a1 + second, RowWidth);
+            Changes.push_back(uint32_t(a1));
+            Changes.push_back(uint32_t(a2));
+            a0 = a2;
+        } else {  // vertical: a1 within three pixels of b1
+            const int64_t a1 = std::clamp<int64_t>(b1 + (mode - 5), start, RowWidth);
+            Changes.push_back(uint32_t(a1));
+            a0 = a1;
+            white = !white;
+        }
+    }
+    return true;
+}
+
+bool TCCITTDecoder::EmitRow() {
+    if (RowCount >= RowTotal) return false;
+    Column = 0;
+    WhiteRun = true;
+    uint32_t last = 0;
+    for (const uint32_t change : Changes) {
+        FillRun(std::max(change, last) - last);
+        last = std::max(change, last);
+        WhiteRun = !WhiteRun;
+    }
+    ReferenceChanges.swap(Changes);
+    // A change at the row end closes the row; further ones mean nothing.
+    while (!ReferenceChanges.empty() && ReferenceChanges.size() > 1 && ReferenceChanges.back() >= RowWidth &&
+           ReferenceChanges[ReferenceChanges.size() - 2] >= RowWidth)
+        ReferenceChanges.pop_back();
+    ++RowCount;
+    return true;
+}
+
+bool TCCITTDecoder::FindEndOfLine() {
+    unsigned zeros = 0;
+    while (!InputDone()) {
+        if (NextBit() == 0) {
+            ++zeros;
+        } else if (zeros >= 11) {
+            return true;
+        } else {
+            zeros = 0;
+        }
+    }
+    return false;
+}
+
+} // namespace vermaline

@@ -1,0 +1,59 @@
+#pragma once
+// JPEG-compressed TIFF strips and tiles (compression 7) through libjpeg: the JPEGTables stream
+// primes the decoder once, then each strip or tile is a JPEG image whose header is checked against
+// the TIFF image's properties. Colour strips come out blue, green, red; grey ones one sample.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "codecs/decoder.h"
+#include "formats/vantor_graphic.h"
+
+namespace vermaline {
+
+inline constexpr const char* vsJPEGBogusTableField = "Bogus JPEG tables field.";
+inline constexpr const char* vsJPEGStripSize = "Improper JPEG strip/tile size.";
+inline constexpr const char* vsJPEGComponentCount = "Improper JPEG component count.";
+inline constexpr const char* vsJPEGDataPrecision = "Improper JPEG data precision.";
+inline constexpr const char* vsJPEGSamplingFactors = "Improper JPEG sampling factors.";
+inline constexpr const char* vsJPEGFractionalLine = "Fractional JPEG scanline unsupported.";
+inline constexpr const char* vsJPEGEndOfInput = "JPEG decompression error. Unexpected end of input.";
+// The library's fatal errors, with its message code.
+inline constexpr const char* vsJPEGLibraryError = "JPEG error #%d";
+
+class TTIFFJPEGDecoder : public TDecoder {
+public:
+    // properties: the image being read (not owned); the decoder reads its cursors, sizes,
+    // subsampling, tables, scheme, sample count and width, planar layout and tile size.
+    explicit TTIFFJPEGDecoder(const TImageProperties* properties);
+    ~TTIFFJPEGDecoder() override;
+    TTIFFJPEGDecoder(const TTIFFJPEGDecoder&) = delete;
+    TTIFFJPEGDecoder& operator=(const TTIFFJPEGDecoder&) = delete;
+
+    // Creates the library's decoder and reads the tables stream; raises EGraphicCompression
+    // "Bogus JPEG tables field." when that is not a tables-only stream.
+    void DecodeInit() override;
+    // Decodes one strip or tile into rows of LineBytes bytes; unpackedSize must be a whole
+    // number of rows. Header mismatches raise EGraphicCompression with their message, library
+    // errors EInvalidGraphic "JPEG error #%d". Data that ends early is completed with an
+    // end-of-image marker after a warning.
+    void Decode(std::span<const uint8_t>& source, std::span<uint8_t>& destination, int64_t packedSize,
+                int64_t unpackedSize) override;
+    void DecodeEnd() override;
+    void Encode(std::span<const uint8_t>, std::span<uint8_t>, int64_t, int64_t& bytesStored) override { bytesStored = 0; }
+
+    // Receives the end-of-input warning (a batch runs unattended: no message box).
+    std::function<void(const std::string&)> OnWarning;
+
+    struct TState;
+
+private:
+    const TImageProperties* SourceProperties;
+    std::unique_ptr<TState> JPEGState;
+    uint16_t HSubsampling = 1;
+    uint16_t VSubsampling = 1;
+    uint32_t RowStride = 0;
+};
+
+} // namespace vermaline

@@ -1,0 +1,99 @@
+#pragma once
+// Tagged Image File Format (.tif, .tiff, .fax): the image of one image file directory (IFD),
+// little- or big-endian, in strips or tiles, uncompressed or compressed with PackBits, LZW,
+// Deflate, CCITT modified Huffman, Group 3 (one- and two-dimensional) and Group 4 fax, JPEG or
+// ThunderScan. Grey, palette, RGB(A), CMYK, YCbCr and CIE L*a*b* samples of 1 to 16 bits are
+// converted row by row into the bitmap through the colour manager.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "codecs/decoder.h"
+#include "formats/vantor_graphic.h"
+
+namespace vermaline {
+
+// One IFD entry as the file stores it: the values themselves when they fit in 4 bytes (first
+// value in the lowest-order bits once in native order), else their offset from the file start.
+struct TIFDEntry {
+    uint16_t TagCode = 0;
+    uint16_t FieldType = 0;
+    uint32_t ValueCount = 0;
+    uint32_t ValueOrOffset = 0;
+};
+
+// Bytes of one value of a field type (BYTE, ASCII, SHORT, LONG, RATIONAL, SBYTE, UNDEFINED,
+// SSHORT, SLONG, SRATIONAL, FLOAT, DOUBLE, IFD); 0 for types the format does not define.
+uint32_t TIFFFieldTypeSize(uint16_t fieldType);
+
+// The format label of the load messages.
+inline constexpr const char* kTIFFLabel = "TIF/TIFF";
+
+class TTIFFGraphic : public TVantorGraphic {
+public:
+    const char* ClassName() const override { return "TTIFFGraphic"; }
+    std::unique_ptr<TGraphic> NewInstance() const override { return std::make_unique<TTIFFGraphic>(); }
+
+    // True when more than 8 bytes remain, the byte order is "II" or "MM", the version is 42 and
+    // the first IFD lies inside the stream. The stream is left where it was.
+    static bool CanLoad(TStream& stream);
+    static bool CanLoad(const std::string& fileName) { return CanLoadFile<TTIFFGraphic>(fileName); }
+
+    // Reads the header at the stream's position and the properties of IFD number imageIndex
+    // (0 = first); false when the file is not a TIFF file of version 42, the chain has no such
+    // IFD, or the image has no width or height.
+    bool ReadImageProperties(TStream& stream, uint32_t imageIndex) override;
+    // Loads the first image.
+    void LoadFromStream(TStream& stream) override;
+    // TIFF output is the TIFF writer's.
+    void SaveToStream(TStream&) override {}
+
+    // Binary search of IFDEntries: true and the entry's index, or false and the insertion point.
+    bool FindTag(uint32_t tag, uint32_t& index) const;
+    // A single value: BYTE, SHORT, SSHORT, LONG and SLONG by their width; the raw value field
+    // when the count is not 1; defaultValue when the tag is absent or of another type.
+    uint32_t GetValue(uint32_t tag, uint32_t defaultValue) const;
+    // A single numeric value of any type (rationals as numerator / denominator, 0 for a zero
+    // denominator); defaultValue when the tag is absent or its count is not 1.
+    float GetFloatValue(TStream& stream, uint32_t tag, float defaultValue);
+    // All values of a tag; empty when the tag is absent. Values outside the file raise the
+    // stream-read message.
+    void GetValueList(TStream& stream, uint32_t tag, TByteArray& values);
+    void GetValueList(TStream& stream, uint32_t tag, TCardinalArray& values);
+    void GetValueList(TStream& stream, uint32_t tag, TFloatArray& values);
+    // Ascending by tag.
+    void SortIFD();
+    // Entries of a big-endian file in native order, inline values in their own widths.
+    void SwapIFD();
+
+    // Problems that do not stop the load (JPEG data ending early) are reported here; a batch
+    // runs unattended, so nothing waits for an answer.
+    std::function<void(const std::string&)> OnWarning;
+
+    std::vector<TIFDEntry> IFDEntries;
+    // ColorMap: all red values, then all green, then all blue (3 × 2^bits words).
+    std::vector<uint16_t> ColorMapWords;
+    uint32_t ChromaPositioning = 1;
+    TFloatArray YCbCrWeights;
+
+protected:
+    // SamplesPerPixel as stored (SampleCount leaves out the skipped extra samples), the kinds
+    // of the extra samples and the photometric interpretation.
+    uint32_t StoredSamples = 1;
+    TCardinalArray ExtraSampleKinds;
+    uint32_t Photometric = 0;
+
+private:
+    // The raw bytes of an entry's values: inline or read from the file.
+    std::vector<uint8_t> ValueBytes(TStream& stream, const TIFDEntry& entry);
+    uint32_t ValueAt(const std::vector<uint8_t>& bytes, uint16_t fieldType, size_t index) const;
+    void ReadIFD(TStream& stream, uint32_t offset);
+    void SetupColors(TStream& stream);
+    std::unique_ptr<TDecoder> CreateDecoder(TStream& stream);
+    void DecodeImage(TStream& stream, TDecoder* decoder, std::vector<uint8_t>& image, uint64_t planeRowBytes);
+    void ConvertRows(const std::vector<uint8_t>& image, uint64_t planeRowBytes, TProgressPhase& phase);
+};
+
+} // namespace vermaline

@@ -1,0 +1,187 @@
+// The strips or tiles of a TIFF image: each is read, decoded, un-differenced by the predictor and
+// copied into the image's rows; then each row is gathered from its planes, cleared of the extra
+// samples the bitmap has no room for, and converted into the bitmap.
+#include <algorithm>
+#include <cstring>
+
+#include "codecs/lz77_decoder.h"
+#include "formats/byte_view.h"
+#include "formats/decoding_limits.h"
+#include "formats/readers/tiff.h"
+#include "formats/readers/tiff_tags.h"
+
+namespace vermaline {
+namespace {
+
+[[noreturn]] void Fail(const char* message) { RaiseGraphicErrorFmt(message, {kTIFFLabel}); }
+
+uint64_t CeilDiv(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
+
+uint8_t ReverseByte(uint8_t b) {
+    b = static_cast<uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+    b = static_cast<uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
+    return static_cast<uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
+}
+
+// Horizontal differencing undone over one row of width pixels, per sample at its own width
+// (16- and 32-bit samples in the file's byte order), each sample adding the one stride samples
+// before it.
+void UndoPredictor(uint8_t* row, uint64_t width, uint32_t stride, unsigned bits, bool big) {
+    const uint64_t count = width * stride;
+    if (bits == 8) {
+        for (uint64_t i = stride; i < count; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - stride]);
+    } else if (bits == 16) {
+        for (uint64_t i = stride; i < count; ++i) {
+            uint8_t* p = row + 2 * i;
+            const uint8_t* q = row + 2 * (i - stride);
+            const uint16_t v = static_cast<uint16_t>((big ? LoadU16BE(p) : LoadU16LE(p)) + (big ? LoadU16BE(q) : LoadU16LE(q)));
+            big ? StoreU16BE(p, v) : StoreU16LE(p, v);
+        }
+    } else if (bits == 32) {
+        for (uint64_t i = stride; i < count; ++i) {
+            uint8_t* p = row + 4 * i;
+            const uint8_t* q = row + 4 * (i - stride);
+            const uint32_t v = (big ? LoadU32BE(p) : LoadU32LE(p)) + (big ? LoadU32BE(q) : LoadU32LE(q));
+            big ? StoreU32BE(p, v) : StoreU32LE(p, v);
+        }
+    }
+}
+
+bool IsFax(TCompressionType kind) {
+    using enum TCompressionType;
+    return kind == ctFax3 || kind == ctFax4 || kind == ctFaxRLE || kind == ctFaxRLEW;
+}
+
+// Colours divided by their alpha: the bitmap's alpha is straight, associated alpha is not.
+void Unpremultiply(uint8_t* row, uint32_t width, unsigned bits, bool big) {
+    if (bits == 8) {
+        for (uint32_t x = 0; x < width; ++x, row += 4) {
+            const unsigned a = row[3];
+            if (a == 255) continue;
+            for (int c = 0; c < 3; ++c) row[c] = a == 0 ? 0 : static_cast<uint8_t>(std::min(255u, row[c] * 255u / a));
+        }
+        return;
+    }
+    for (uint32_t x = 0; x < width; ++x, row += 8) {
+        const uint32_t a = big ? LoadU16BE(row + 6) : LoadU16LE(row + 6);
+        if (a == 65535) continue;
+        for (int c = 0; c < 3; ++c) {
+            const uint32_t v = big ? LoadU16BE(row + 2 * c) : LoadU16LE(row + 2 * c);
+            const uint16_t u = a == 0 ? 0 : static_cast<uint16_t>(std::min<uint32_t>(65535, v * 65535u / a));
+            big ? StoreU16BE(row + 2 * c, u) : StoreU16LE(row + 2 * c, u);
+        }
+    }
+}
+
+} // namespace
+
+void TTIFFGraphic::DecodeImage(TStream& stream, TDecoder* decoder, std::vector<uint8_t>& image, uint64_t planeRowBytes) {
+    TImageProperties& p = ImageProperties;
+    const bool tiled = p.Flags.Contains(TImageOption::ioTiled);
+    const bool big = p.Flags.Contains(TImageOption::ioBigEndian);
+    const uint32_t planes = p.PlanarLayout == 2 ? StoredSamples : 1;
+    const uint32_t planeSamples = StoredSamples / planes;
+    const unsigned pixelBits = p.SampleBits * planeSamples;
+    const uint64_t width = p.ImageWidth, height = p.ImageHeight;
+
+    TCardinalArray offsets, counts;
+    GetValueList(stream, tiled ? tiff::kTileOffsets : tiff::kStripOffsets, offsets);
+    GetValueList(stream, tiled ? tiff::kTileByteCounts : tiff::kStripByteCounts, counts);
+
+    // A chunk is a strip (the image's width, RowsPerStrip rows) or a tile.
+    const uint64_t chunkWidth = tiled ? p.TileSizeX : width;
+    const uint64_t chunkHeight = tiled ? p.TileSizeY : std::clamp<uint64_t>(p.StripRowCounts[0], 1, height);
+    const uint64_t across = CeilDiv(width, chunkWidth), down = CeilDiv(height, chunkHeight);
+    const uint64_t chunkRowBytes = PackedRowBytes(static_cast<int64_t>(chunkWidth), static_cast<int>(pixelBits));
+    if (!ImageSizeAllowed(static_cast<int64_t>(chunkWidth), static_cast<int64_t>(chunkHeight), static_cast<int>(pixelBits)))
+        Fail(vsInvalidImage);
+    const uint64_t perPlane = across * down;
+    const uint64_t total = std::min<uint64_t>(offsets.size(), perPlane * planes);
+    // Without its byte count a compressed chunk has no known end.
+    if (decoder != nullptr && counts.size() < total) Fail(vsInvalidImage);
+    p.StripTotal = static_cast<uint32_t>(total);
+    p.LineBytes = static_cast<uint32_t>(chunkRowBytes);
+
+    const bool reverse = p.Flags.Contains(TImageOption::ioReversed) && !IsFax(p.CompressionKind);
+    const bool predictor = p.PredictorKind == 2 && p.CompressionKind != TCompressionType::ctNone;
+    auto* lz77 = dynamic_cast<TLZ77Decoder*>(decoder);
+    std::vector<uint8_t> chunk(static_cast<size_t>(chunkRowBytes * chunkHeight));
+    std::vector<uint8_t> packed;
+    const int64_t fileEnd = stream.Size();
+    for (uint64_t s = 0; s < total; ++s) {
+        const uint64_t plane = s / perPlane, r = s % perPlane;
+        const uint64_t y0 = (r / across) * chunkHeight, x0 = (r % across) * chunkWidth;
+        const uint64_t rows = tiled ? chunkHeight : std::min(chunkHeight, height - y0);
+        const uint64_t decodedBytes = rows * chunkRowBytes;
+        // Rows the data does not reach stay zero.
+        std::fill(chunk.begin(), chunk.end(), 0);
+
+        const int64_t position = StartPosition + int64_t(offsets[s]);
+        uint64_t wanted = s < counts.size() ? counts[s] : decodedBytes;
+        if (decoder == nullptr) wanted = std::min(wanted, decodedBytes);
+        wanted = std::min<uint64_t>(wanted, position < fileEnd ? uint64_t(fileEnd - position) : 0);
+        packed.resize(static_cast<size_t>(wanted));
+        uint64_t got = 0;
+        if (wanted > 0) {
+            stream.SetPosition(position);
+            TStreamBytes in(stream, TIFFTruncation());
+            got = in.ReadSome(packed.data(), wanted);
+        }
+        packed.resize(static_cast<size_t>(got));
+        if (reverse)
+            for (uint8_t& b : packed) b = ReverseByte(b);
+
+        p.RowCursor = static_cast<uint32_t>(y0);
+        p.StripCursor = static_cast<uint32_t>(s);
+        if (decoder != nullptr) {
+            std::span<const uint8_t> source(packed);
+            std::span<uint8_t> destination(chunk.data(), static_cast<size_t>(decodedBytes));
+            decoder->Decode(source, destination, static_cast<int64_t>(got), static_cast<int64_t>(decodedBytes));
+            if (lz77 != nullptr && lz77->InflateResult() < 0) Fail(vsCompression);
+        } else if (got > 0) {
+            std::memcpy(chunk.data(), packed.data(), static_cast<size_t>(got));
+        }
+
+        const uint64_t rowsInImage = std::min(rows, height - std::min(height, y0));
+        const uint64_t xBytes = x0 * pixelBits / 8;
+        const uint64_t copyBytes = std::min(chunkRowBytes, planeRowBytes - std::min(planeRowBytes, xBytes));
+        for (uint64_t y = 0; y < rowsInImage; ++y) {
+            uint8_t* row = chunk.data() + y * chunkRowBytes;
+            if (predictor) UndoPredictor(row, chunkWidth, planeSamples, p.SampleBits, big);
+            std::memcpy(image.data() + ((plane * height + y0 + y) * planeRowBytes + xBytes), row, static_cast<size_t>(copyBytes));
+        }
+    }
+}
+
+void TTIFFGraphic::ConvertRows(const std::vector<uint8_t>& image, uint64_t planeRowBytes, TProgressPhase& phase) {
+    const TImageProperties& p = ImageProperties;
+    const bool big = p.Flags.Contains(TImageOption::ioBigEndian);
+    const uint32_t width = p.ImageWidth, height = p.ImageHeight;
+    const uint32_t planes = p.PlanarLayout == 2 ? StoredSamples : 1;
+    const uint32_t kept = ColorManager.SourceSamplesPerPixel();
+    const bool jpeg = p.CompressionKind == TCompressionType::ctJPEG;
+    const bool associated = !jpeg && p.Scheme == TColorScheme::csRGBA && !ExtraSampleKinds.empty() && ExtraSampleKinds[0] == 1;
+    const bool gather = planes > 1 || kept != StoredSamples || associated;
+    const unsigned sampleBytes = p.SampleBits / 8;
+    // Planes and skipped samples are handled whole bytes at a time.
+    if (gather && p.SampleBits % 8 != 0) Fail(vsInvalidColorFormat);
+    std::vector<uint8_t> row(gather ? size_t(width) * kept * sampleBytes : 0);
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* source = image.data() + uint64_t(y) * planeRowBytes;
+        if (gather) {
+            uint8_t* out = row.data();
+            for (uint32_t x = 0; x < width; ++x)
+                for (uint32_t k = 0; k < kept; ++k, out += sampleBytes) {
+                    const uint64_t at = planes > 1 ? (uint64_t(k) * height + y) * planeRowBytes + uint64_t(x) * sampleBytes
+                                                   : uint64_t(y) * planeRowBytes + (uint64_t(x) * StoredSamples + k) * sampleBytes;
+                    std::memcpy(out, image.data() + at, sampleBytes);
+                }
+            if (associated) Unpremultiply(row.data(), width, p.SampleBits, big);
+            source = row.data();
+        }
+        ColorManager.ConvertRow({source}, ScanLine(static_cast<int>(y)), width, 0xFF);
+        phase.Row(y, height);
+    }
+}
+
+} // namespace vermaline

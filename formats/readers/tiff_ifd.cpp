@@ -1,0 +1,344 @@
+// The TIFF file header and image file directories: the content test, the walk along the IFD
+// chain, the sorted entry table and the tag queries, and the image properties read from them.
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+#include "formats/byte_view.h"
+#include "formats/readers/tiff.h"
+#include "formats/readers/tiff_tags.h"
+
+namespace vermaline {
+namespace {
+
+uint16_t Swap16(uint16_t v) { return static_cast<uint16_t>((v >> 8) | (v << 8)); }
+
+bool IsBigEndian(const TImageProperties& p) { return p.Flags.Contains(TImageOption::ioBigEndian); }
+
+TCompressionType CompressionOf(uint32_t code) {
+    using enum TCompressionType;
+    switch (code) {
+    case 1: return ctNone;
+    case 2: return ctFaxRLE;
+    case 3: return ctFax3;
+    case 4: return ctFax4;
+    case 5: return ctLZW;
+    case 6: return ctOJPEG;
+    case 7: return ctJPEG;
+    case 8:
+    case 32946: return ctLZ77;
+    case 32766: return ctNext;
+    case 32771: return ctFaxRLEW;
+    case 32773: return ctPackedBits;
+    case 32809: return ctThunderscan;
+    case 32895: return ctIT8CTPAD;
+    case 32896: return ctIT8LW;
+    case 32897: return ctIT8MP;
+    case 32898: return ctIT8BL;
+    case 32908: return ctPixarFilm;
+    case 32909: return ctPixarLog;
+    case 32947: return ctDCS;
+    case 34661: return ctJBIG;
+    default: return ctUnknown;
+    }
+}
+
+TColorScheme SchemeOf(uint32_t photometric, uint32_t samples) {
+    using enum TColorScheme;
+    switch (photometric) {
+    case 0:
+    case 1: return csG;
+    case 2: return samples >= 4 ? csRGBA : csRGB;
+    case 3: return csIndexed;
+    case 5: return csCMYK;
+    case 6: return csYCbCr;
+    case 8: return csCIELab;
+    default: return csUnknown;
+    }
+}
+
+} // namespace
+
+const TTruncation& TIFFTruncation() {
+    static const std::string message = [] {
+        std::string text = vsStreamReadError;
+        text.replace(text.find("%s"), 2, kTIFFLabel);
+        return text;
+    }();
+    static const TTruncation truncation{message.c_str(), RaiseInvalidGraphicText};
+    return truncation;
+}
+
+uint32_t TIFFFieldTypeSize(uint16_t fieldType) {
+    static constexpr std::array<uint8_t, 14> kSizes{0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
+    return fieldType < kSizes.size() ? kSizes[fieldType] : 0;
+}
+
+bool TTIFFGraphic::CanLoad(TStream& stream) {
+    TStreamPositionGuard guard(stream);
+    const int64_t left = stream.Size() - stream.Position();
+    if (left <= 8) return false;
+    uint8_t header[8];
+    if (stream.Read(header, 8) != 8) return false;
+    const bool big = header[0] == 'M' && header[1] == 'M';
+    if (!big && !(header[0] == 'I' && header[1] == 'I')) return false;
+    const uint16_t version = big ? LoadU16BE(header + 2) : LoadU16LE(header + 2);
+    const uint32_t offset = big ? LoadU32BE(header + 4) : LoadU32LE(header + 4);
+    return version == 42 && offset < static_cast<uint64_t>(left);
+}
+
+void TTIFFGraphic::ReadIFD(TStream& stream, uint32_t offset) {
+    TStreamBytes in(stream, TIFFTruncation());
+    in.Seek(StartPosition + offset);
+    const bool big = IsBigEndian(ImageProperties);
+    const uint16_t count = big ? in.ReadU16BE() : in.ReadU16LE();
+    const std::vector<uint8_t> raw = in.ReadBlock(uint64_t(count) * 12);
+    IFDEntries.resize(count);
+    // Read as little-endian words; SwapIFD puts a big-endian file's entries in native order.
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* e = &raw[i * 12];
+        IFDEntries[i] = TIFDEntry{LoadU16LE(e), LoadU16LE(e + 2), LoadU32LE(e + 4), LoadU32LE(e + 8)};
+    }
+    if (big) SwapIFD();
+    SortIFD();
+}
+
+void TTIFFGraphic::SwapIFD() {
+    for (TIFDEntry& entry : IFDEntries) {
+        entry.TagCode = Swap16(entry.TagCode);
+        entry.FieldType = Swap16(entry.FieldType);
+        entry.ValueCount = SwapLong(entry.ValueCount);
+        const uint32_t size = TIFFFieldTypeSize(entry.FieldType);
+        uint8_t field[4];
+        StoreU32LE(field, entry.ValueOrOffset);  // the four bytes as the file holds them
+        if (uint64_t(size) * entry.ValueCount > 4 || size == 4) {
+            entry.ValueOrOffset = LoadU32BE(field);
+        } else if (size == 2) {
+            entry.ValueOrOffset = uint32_t(LoadU16BE(field)) | (uint32_t(LoadU16BE(field + 2)) << 16);
+        }
+        // Bytes stay as they are: the first one is already the lowest-order.
+    }
+}
+
+void TTIFFGraphic::SortIFD() {
+    std::stable_sort(IFDEntries.begin(), IFDEntries.end(),
+                     [](const TIFDEntry& a, const TIFDEntry& b) { return a.TagCode < b.TagCode; });
+}
+
+bool TTIFFGraphic::FindTag(uint32_t tag, uint32_t& index) const {
+    const auto at = std::lower_bound(IFDEntries.begin(), IFDEntries.end(), tag,
+                                     [](const TIFDEntry& e, uint32_t t) { return e.TagCode < t; });
+    index = static_cast<uint32_t>(at - IFDEntries.begin());
+    return at != IFDEntries.end() && at->TagCode == tag;
+}
+
+uint32_t TTIFFGraphic::GetValue(uint32_t tag, uint32_t defaultValue) const {
+    uint32_t index;
+    if (!FindTag(tag, index)) return defaultValue;
+    const TIFDEntry& e = IFDEntries[index];
+    if (e.ValueCount != 1) return e.ValueOrOffset;
+    switch (e.FieldType) {
+    case tiff::kByte: return e.ValueOrOffset & 0xFF;
+    case tiff::kShort:
+    case tiff::kSShort: return e.ValueOrOffset & 0xFFFF;
+    case tiff::kLong:
+    case tiff::kSLong: return e.ValueOrOffset;
+    default: return defaultValue;
+    }
+}
+
+std::vector<uint8_t> TTIFFGraphic::ValueBytes(TStream& stream, const TIFDEntry& e) {
+    const uint64_t bytes = uint64_t(TIFFFieldTypeSize(e.FieldType)) * e.ValueCount;
+    if (bytes <= 4) {
+        // Inline values are in native order, first value lowest: laid out little-endian they
+        // read back value by value the same way in either file byte order.
+        std::vector<uint8_t> field(4);
+        const uint32_t size = TIFFFieldTypeSize(e.FieldType);
+        StoreU32LE(field.data(), e.ValueOrOffset);
+        field.resize(static_cast<size_t>(bytes));
+        if (IsBigEndian(ImageProperties)) {
+            // ValueAt reads the file's order; give it the values as a big-endian file holds them.
+            for (size_t i = 0; size > 1 && i + size <= field.size(); i += size) std::reverse(&field[i], &field[i] + size);
+        }
+        return field;
+    }
+    TStreamBytes in(stream, TIFFTruncation());
+    in.Seek(StartPosition + e.ValueOrOffset);
+    return in.ReadBlock(bytes);
+}
+
+uint32_t TTIFFGraphic::ValueAt(const std::vector<uint8_t>& bytes, uint16_t fieldType, size_t index) const {
+    const bool big = IsBigEndian(ImageProperties);
+    const uint32_t size = TIFFFieldTypeSize(fieldType);
+    const uint8_t* p = bytes.data() + index * size;
+    switch (size) {
+    case 1: return p[0];
+    case 2: return big ? LoadU16BE(p) : LoadU16LE(p);
+    default: return big ? LoadU32BE(p) : LoadU32LE(p);
+    }
+}
+
+float TTIFFGraphic::GetFloatValue(TStream& stream, uint32_t tag, float defaultValue) {
+    uint32_t index;
+    if (!FindTag(tag, index) || IFDEntries[index].ValueCount != 1) return defaultValue;
+    const TIFDEntry e = IFDEntries[index];
+    switch (e.FieldType) {
+    case tiff::kByte:
+    case tiff::kShort:
+    case tiff::kSShort:
+    case tiff::kLong:
+    case tiff::kSLong: return static_cast<float>(GetValue(tag, 0));
+    case tiff::kRational:
+    case tiff::kSRational:
+    case tiff::kDouble: {
+        TFloatArray values;
+        GetValueList(stream, tag, values);
+        return values.empty() ? defaultValue : values[0];
+    }
+    case tiff::kFloat: return std::bit_cast<float>(e.ValueOrOffset);
+    default: return defaultValue;
+    }
+}
+
+void TTIFFGraphic::GetValueList(TStream& stream, uint32_t tag, TByteArray& values) {
+    values.clear();
+    uint32_t index;
+    if (!FindTag(tag, index) || IFDEntries[index].ValueCount == 0) return;
+    const TIFDEntry e = IFDEntries[index];
+    const std::vector<uint8_t> bytes = ValueBytes(stream, e);
+    if (TIFFFieldTypeSize(e.FieldType) == 1) {
+        values = bytes;
+        return;
+    }
+    if (TIFFFieldTypeSize(e.FieldType) == 0 || TIFFFieldTypeSize(e.FieldType) > 4) return;
+    values.resize(e.ValueCount);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<uint8_t>(ValueAt(bytes, e.FieldType, i));
+}
+
+void TTIFFGraphic::GetValueList(TStream& stream, uint32_t tag, TCardinalArray& values) {
+    values.clear();
+    uint32_t index;
+    if (!FindTag(tag, index) || IFDEntries[index].ValueCount == 0) return;
+    const TIFDEntry e = IFDEntries[index];
+    const uint32_t size = TIFFFieldTypeSize(e.FieldType);
+    if (size == 0 || size > 4) return;
+    const std::vector<uint8_t> bytes = ValueBytes(stream, e);
+    values.resize(e.ValueCount);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = ValueAt(bytes, e.FieldType, i);
+}
+
+void TTIFFGraphic::GetValueList(TStream& stream, uint32_t tag, TFloatArray& values) {
+    values.clear();
+    uint32_t index;
+    if (!FindTag(tag, index) || IFDEntries[index].ValueCount == 0) return;
+    const TIFDEntry e = IFDEntries[index];
+    if (TIFFFieldTypeSize(e.FieldType) == 0) return;
+    const std::vector<uint8_t> bytes = ValueBytes(stream, e);
+    const bool big = IsBigEndian(ImageProperties);
+    values.resize(e.ValueCount);
+    for (size_t i = 0; i < values.size(); ++i) {
+        switch (e.FieldType) {
+        case tiff::kRational:
+        case tiff::kSRational: {
+            const uint32_t n = ValueAt(bytes, tiff::kLong, 2 * i), d = ValueAt(bytes, tiff::kLong, 2 * i + 1);
+            // A zero denominator has no value; 0 says "unknown" as an absent resolution does.
+            if (d == 0)
+                values[i] = 0;
+            else if (e.FieldType == tiff::kSRational)
+                values[i] = static_cast<float>(double(int32_t(n)) / double(int32_t(d)));
+            else
+                values[i] = static_cast<float>(double(n) / double(d));
+            break;
+        }
+        case tiff::kFloat: values[i] = std::bit_cast<float>(ValueAt(bytes, tiff::kFloat, i)); break;
+        case tiff::kDouble: {
+            const uint8_t* p = &bytes[8 * i];
+            const uint64_t bits = big ? (uint64_t(LoadU32BE(p)) << 32) | LoadU32BE(p + 4)
+                                      : (uint64_t(LoadU32LE(p + 4)) << 32) | LoadU32LE(p);
+            values[i] = static_cast<float>(std::bit_cast<double>(bits));
+            break;
+        }
+        case tiff::kSByte: values[i] = int8_t(ValueAt(bytes, e.FieldType, i)); break;
+        case tiff::kSShort: values[i] = int16_t(ValueAt(bytes, e.FieldType, i)); break;
+        case tiff::kSLong: values[i] = static_cast<float>(int32_t(ValueAt(bytes, e.FieldType, i))); break;
+        default: values[i] = static_cast<float>(ValueAt(bytes, e.FieldType, i)); break;
+        }
+    }
+}
+
+bool TTIFFGraphic::ReadImageProperties(TStream& stream, uint32_t imageIndex) {
+    TVantorGraphic::ReadImageProperties(stream, imageIndex);
+    IFDEntries.clear();
+    StartPosition = stream.Position();
+    TImageProperties& p = ImageProperties;
+    TStreamBytes in(stream, TIFFTruncation());
+    if (in.Remaining() < 8) return false;
+    uint8_t header[8];
+    in.Read(header, 8);
+    const bool big = header[0] == 'M' && header[1] == 'M';
+    if (big) p.Flags.Include(TImageOption::ioBigEndian);
+    p.FileVersion = big ? LoadU16BE(header + 2) : LoadU16LE(header + 2);
+    p.IFDOffset = big ? LoadU32BE(header + 4) : LoadU32LE(header + 4);
+    if (p.FileVersion != 42) return false;
+
+    uint32_t offset = p.IFDOffset;
+    for (; imageIndex > 0; --imageIndex) {
+        in.Seek(StartPosition + offset);
+        const uint16_t count = big ? in.ReadU16BE() : in.ReadU16LE();
+        in.Skip(uint64_t(count) * 12);
+        offset = big ? in.ReadU32BE() : in.ReadU32LE();
+        if (offset == 0) return false;
+    }
+    ReadIFD(stream, offset);
+    p.IFDOffset = offset;
+
+    p.ImageWidth = GetValue(tiff::kImageWidth, 0);
+    p.ImageHeight = GetValue(tiff::kImageLength, 0);
+    if (p.ImageWidth == 0 || p.ImageHeight == 0) return false;
+
+    GetValueList(stream, tiff::kRowsPerStrip, p.StripRowCounts);
+    if (p.StripRowCounts.empty() || p.StripRowCounts[0] == 0xFFFFFFFF) p.StripRowCounts = {p.ImageHeight};
+    StoredSamples = GetValue(tiff::kSamplesPerPixel, 1);
+    TCardinalArray bits;
+    GetValueList(stream, tiff::kBitsPerSample, bits);
+    p.SampleBits = static_cast<uint8_t>(bits.empty() ? 1 : std::min<uint32_t>(bits[0], 255));
+    p.TileSizeX = GetValue(tiff::kTileWidth, 0);
+    p.TileSizeY = GetValue(tiff::kTileLength, 0);
+    if (p.TileSizeX != 0 && p.TileSizeY != 0) p.Flags.Include(TImageOption::ioTiled);
+
+    Photometric = GetValue(tiff::kPhotometric, 0);
+    GetValueList(stream, tiff::kExtraSamples, ExtraSampleKinds);
+    uint32_t samples = StoredSamples;
+    const uint32_t extra = static_cast<uint32_t>(std::min<size_t>(ExtraSampleKinds.size(), samples));
+    // Only a leading associated alpha of an RGB image is kept; every other extra sample is
+    // skipped pixel by pixel.
+    if (extra > 0) samples = Photometric == 2 && ExtraSampleKinds[0] == 1 ? samples - extra + 1 : samples - extra;
+    p.SampleCount = static_cast<uint8_t>(std::min<uint32_t>(samples, 255));
+    p.PixelBits = static_cast<uint8_t>(std::min<uint32_t>(uint32_t(p.SampleBits) * p.SampleCount, 255));
+
+    p.CompressionKind = CompressionOf(GetValue(tiff::kCompression, 0));
+    p.Scheme = SchemeOf(Photometric, p.SampleCount);
+    if (Photometric == 0) p.Flags.Include(TImageOption::ioMinIsWhite);
+    if (p.Scheme == TColorScheme::csYCbCr) {
+        GetValueList(stream, tiff::kYCbCrSubSampling, p.ChromaSubsampling);
+        if (p.ChromaSubsampling.size() < 2) p.ChromaSubsampling = {2, 2};
+        ChromaPositioning = GetValue(tiff::kYCbCrPositioning, 1);
+        GetValueList(stream, tiff::kYCbCrCoefficients, YCbCrWeights);
+        if (YCbCrWeights.size() < 3) YCbCrWeights = {0.299f, 0.587f, 0.114f};
+    }
+    p.PlanarLayout = GetValue(tiff::kPlanarConfiguration, 0);
+    p.ResolutionX = GetFloatValue(stream, tiff::kXResolution, 0);
+    p.ResolutionY = GetFloatValue(stream, tiff::kYResolution, 0);
+    if (GetValue(tiff::kResolutionUnit, 2) == 3) {
+        p.ResolutionX /= 25.4f;
+        p.ResolutionY /= 25.4f;
+    }
+    p.PredictorKind = GetValue(tiff::kPredictor, 0);
+    if (GetValue(tiff::kFillOrder, 1) == 2) p.Flags.Include(TImageOption::ioReversed);
+    p.JPEGColorConversion = 0;
+    p.JPEGTableFlags = 3;
+    return true;
+}
+
+} // namespace vermaline

@@ -1,0 +1,126 @@
+#!/usr/bin/python3
+"""Writes TIFF files into the folder given, made by Pillow (libtiff inside) and by libtiff's
+tiffcp: every sample layout the reader takes, each compression, byte order, strip and tile
+arrangement. Names say how a file was made: <maker>_<layout>_<compression>[_<variation>].tif.
+The picture mixes smooth gradients, noise and flat runs, with an odd width so that rows are not
+padded in the file."""
+import os
+import random
+import subprocess
+import sys
+
+from PIL import Image
+
+out = sys.argv[1]
+W, H = 45, 29
+rng = random.Random(14)
+
+
+def picture():
+    image = Image.new("RGB", (W, H))
+    pixels = image.load()
+    for y in range(H):
+        for x in range(W):
+            if y < 8:
+                pixels[x, y] = (x * 255 // (W - 1), y * 30, 255 - x * 5)
+            elif y < 16:
+                pixels[x, y] = (rng.randrange(256), rng.randrange(256), rng.randrange(256))
+            else:
+                pixels[x, y] = (200, 40, 90) if x < 20 else (10, 220, 30)
+    return image
+
+
+rgb = picture()
+grey = rgb.convert("L")
+alpha = Image.linear_gradient("L").resize((W, H))
+rgba = rgb.copy()
+rgba.putalpha(alpha)
+images = {
+    "bilevel": rgb.convert("1"),
+    "grey": grey,
+    "grey16": grey.point(lambda v: v * 257, "I").convert("I;16"),
+    "palette": rgb.convert("P", palette=Image.ADAPTIVE, colors=200),
+    "palette16": rgb.convert("P", palette=Image.ADAPTIVE, colors=16),
+    "rgb": rgb,
+    "rgba": rgba,
+    "cmyk": rgb.convert("CMYK"),
+}
+
+
+def save(image, name, **options):
+    image.save(os.path.join(out, name), **options)
+
+
+for layout, image in images.items():
+    for compression in ("raw", "packbits", "tiff_lzw", "tiff_adobe_deflate"):
+        save(image, "pil_%s_%s.tif" % (layout, compression), compression=compression)
+save(images["bilevel"], "pil_bilevel_group3.tif", compression="group3")
+save(images["bilevel"], "pil_bilevel_group4.tif", compression="group4")
+save(images["bilevel"], "pil_bilevel_ccitt.tif", compression="tiff_ccitt")
+# A wide page of random runs, so that every make-up code and most terminating codes occur.
+wide = Image.new("1", (2600, 14), 1)
+for y in range(14):
+    x, colour = 0, 1
+    while x < 2600:
+        run = rng.choice([rng.randrange(1, 64), rng.randrange(64, 2600)]) if y % 3 else rng.randrange(1, 2600)
+        for i in range(x, min(2600, x + run)):
+            wide.putpixel((i, y), colour)
+        x, colour = x + run, 1 - colour
+for compression in ("group3", "group4", "tiff_ccitt"):
+    save(wide, "pil_wide_%s.tif" % compression, compression=compression)
+save(rgb, "pil_rgb_jpeg.tif", compression="jpeg", quality=90)
+save(grey, "pil_grey_jpeg.tif", compression="jpeg", quality=90)
+save(rgb.convert("YCbCr"), "pil_ycbcr_raw.tif", compression="raw")
+
+
+def tiffcp(source, name, *options):
+    subprocess.run(["tiffcp", *options, os.path.join(out, source), os.path.join(out, name)], check=True)
+
+
+for layout in ("grey", "grey16", "rgb", "rgba", "palette", "bilevel"):
+    source = "pil_%s_raw.tif" % layout
+    predictor = ":2" if layout != "bilevel" else ""
+    tiffcp(source, "cp_%s_lzw_predictor.tif" % layout, "-c", "lzw" + predictor)
+    tiffcp(source, "cp_%s_zip_predictor.tif" % layout, "-c", "zip" + predictor)
+    tiffcp(source, "cp_%s_big.tif" % layout, "-B")
+    tiffcp(source, "cp_%s_big_lzw_predictor.tif" % layout, "-B", "-c", "lzw" + predictor)
+    tiffcp(source, "cp_%s_strips5.tif" % layout, "-r", "5")
+    tiffcp(source, "cp_%s_tiled.tif" % layout, "-t", "-w", "16", "-l", "16")
+    tiffcp(source, "cp_%s_tiled_zip.tif" % layout, "-t", "-w", "16", "-l", "16", "-c", "zip")
+    tiffcp(source, "cp_%s_tiled_packbits.tif" % layout, "-t", "-w", "32", "-l", "16", "-c", "packbits")
+for layout in ("rgb", "rgba", "cmyk"):
+    tiffcp("pil_%s_raw.tif" % layout, "cp_%s_planar.tif" % layout, "-p", "separate")
+    tiffcp("pil_%s_raw.tif" % layout, "cp_%s_planar_lzw.tif" % layout, "-p", "separate", "-c", "lzw:2", "-r", "7")
+tiffcp("pil_bilevel_raw.tif", "cp_bilevel_g3_1d.tif", "-c", "g3:1d")
+tiffcp("pil_bilevel_raw.tif", "cp_bilevel_g3_2d.tif", "-c", "g3:2d")
+tiffcp("pil_bilevel_raw.tif", "cp_bilevel_g3_2d_fill.tif", "-c", "g3:2d:fill")
+tiffcp("pil_bilevel_raw.tif", "cp_bilevel_g4.tif", "-c", "g4")
+tiffcp("pil_bilevel_raw.tif", "cp_bilevel_g3_lsb.tif", "-c", "g3:1d", "-f", "lsb2msb")
+tiffcp("pil_bilevel_raw.tif", "cp_bilevel_g4_lsb.tif", "-c", "g4", "-f", "lsb2msb")
+tiffcp("pil_bilevel_raw.tif", "cp_bilevel_g4_strips.tif", "-c", "g4", "-r", "4")
+tiffcp("pil_wide_group4.tif", "cp_wide_g3_2d.tif", "-c", "g3:2d")
+tiffcp("pil_wide_group4.tif", "cp_wide_g3_1d_lsb.tif", "-c", "g3:1d", "-f", "lsb2msb")
+tiffcp("pil_rgb_raw.tif", "cp_rgb_jpeg_rgb.tif", "-c", "jpeg:r:90")
+tiffcp("pil_rgb_raw.tif", "cp_rgb_jpeg_ycbcr.tif", "-c", "jpeg:90")
+tiffcp("pil_rgb_raw.tif", "cp_rgb_jpeg_strips.tif", "-c", "jpeg:90", "-r", "16")
+tiffcp("pil_rgb_raw.tif", "cp_rgb_jpeg_tiled.tif", "-c", "jpeg:r:90", "-t", "-w", "16", "-l", "16")
+tiffcp("pil_grey_raw.tif", "cp_grey_jpeg.tif", "-c", "jpeg:90")
+
+
+def convert(name, *options):
+    subprocess.run(["convert", os.path.join(out, "pil_rgb_raw.tif"), *options, os.path.join(out, name)], check=True)
+
+
+convert("im_grey4.tif", "-colorspace", "Gray", "-depth", "4")
+convert("im_grey2.tif", "-colorspace", "Gray", "-depth", "2")
+convert("im_grey8_miniswhite.tif", "-colorspace", "Gray", "-define", "quantum:polarity=min-is-white")
+convert("im_palette4.tif", "-colors", "12", "-type", "Palette", "-depth", "4")
+convert("im_lab.tif", "-colorspace", "Lab")
+convert("im_rgb16_big.tif", "-depth", "16", "-endian", "MSB")
+convert("im_rgb_lzw.tif", "-compress", "LZW")
+convert("im_rgb_zip.tif", "-compress", "Zip")
+convert("im_rgb_jpeg.tif", "-compress", "JPEG", "-quality", "92")
+subprocess.run(["convert", os.path.join(out, "pil_rgba_raw.tif"), "-define", "tiff:alpha=associated",
+                os.path.join(out, "im_rgba_associated.tif")], check=True)
+subprocess.run(["convert", os.path.join(out, "pil_rgba_raw.tif"), "-define", "tiff:alpha=unassociated",
+                os.path.join(out, "im_rgba_unassociated.tif")], check=True)

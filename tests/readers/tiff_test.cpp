@@ -1,0 +1,352 @@
+// The TIFF reader against Pillow: files made by Pillow, tiffcp and ImageMagick in every layout,
+// compression, byte order, strip and tile arrangement load with Pillow's pixels; the IFD queries
+// and the refusals on small hand-made files.
+#include "formats/readers/tiff.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <string>
+#include <vector>
+
+#include "formats/platform/exceptions.h"
+#include "formats/platform/stream.h"
+#include "tests/support/oracle.h"
+
+namespace vermaline {
+namespace {
+
+using test::LeBytes;
+using test::ListFolder;
+using test::MagickDecode;
+using test::MaxDifference;
+using test::PillowDecode;
+using test::Run;
+using test::TempDir;
+using test::ToRgba;
+using Bytes = std::vector<uint8_t>;
+
+const std::string& Fixtures() {
+    static const std::string folder = [] {
+        const std::string dir = TempDir();
+        const std::string script = std::string(VERMALINE_SOURCE_DIR) + "/tests/readers/tiff_fixtures.py";
+        EXPECT_EQ(Run("/usr/bin/python3 '" + script + "' '" + dir + "'"), 0);
+        return dir;
+    }();
+    return folder;
+}
+
+std::unique_ptr<TTIFFGraphic> Load(const std::string& path) {
+    auto image = std::make_unique<TTIFFGraphic>();
+    TFileStream stream(path, TFileMode::fmOpenRead);
+    image->LoadFromStream(stream);
+    return image;
+}
+
+std::unique_ptr<TTIFFGraphic> Load(const Bytes& bytes) {
+    auto image = std::make_unique<TTIFFGraphic>();
+    TMemoryStream stream(bytes);
+    image->LoadFromStream(stream);
+    return image;
+}
+
+bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// Every fixture loads with Pillow's pixels; JPEG within 2 levels.
+TEST(TIFFReader, LoadsWhatPillowLoads) {
+    const std::vector<std::string> names = ListFolder(Fixtures());
+    ASSERT_GT(names.size(), 100u);
+    for (const std::string& name : names) {
+        const std::string path = Fixtures() + "/" + name;
+        if (Contains(name, "lab")) continue;  // below, against linear light
+        // Pillow clips 16-bit grey to 8 bits and does not read back its YCbCr files.
+        const bool magick = Contains(name, "grey16") || Contains(name, "ycbcr");
+        const auto expected = magick ? MagickDecode(path) : PillowDecode(path);
+        if (!expected) {
+            ADD_FAILURE() << name << ": no reference pixels";
+            continue;
+        }
+        std::unique_ptr<TTIFFGraphic> image;
+        try {
+            image = Load(path);
+        } catch (const Exception& e) {
+            ADD_FAILURE() << name << ": " << e.what();
+            continue;
+        }
+        // JPEG within 2 levels; YCbCr within the rounding of two conversions.
+        const int tolerance = Contains(name, "jpeg") ? 2 : Contains(name, "ycbcr") ? 1 : 0;
+        EXPECT_LE(MaxDifference(ToRgba(*image), *expected, image->AlphaChannel()), tolerance) << name;
+    }
+}
+
+// The colour manager turns L*a*b* into linear-light RGB (no sRGB transfer curve): ImageMagick's
+// linear RGB of the same file is the reference.
+TEST(TIFFReader, LabLoadsAsLinearRGB) {
+    const std::string path = Fixtures() + "/im_lab.tif";
+    const std::string linear = TempDir() + "/lab_linear.png";
+    ASSERT_EQ(test::Run("convert '" + path + "' -colorspace RGB -depth 8 '" + linear + "'"), 0);
+    const auto expected = PillowDecode(linear);
+    ASSERT_TRUE(expected.has_value());
+    // Its matrix is rounded to three decimals.
+    EXPECT_LE(MaxDifference(ToRgba(*Load(path)), *expected), 10);
+}
+
+// ---- Hand-made files ----------------------------------------------------------------------
+
+struct Tag {
+    uint16_t code;
+    uint16_t type;  // 1 BYTE, 7 UNDEFINED, 3 SHORT, 4 LONG, 5 RATIONAL, 10 SRATIONAL, 11 FLOAT, 12 DOUBLE
+    std::vector<uint64_t> values;
+};
+
+// A TIFF file: pixel data at offset 8, then one IFD per tag list (chained), each entry's values
+// inline when they fit, else after the IFD.
+Bytes MakeTIFF(bool big, const std::vector<std::vector<Tag>>& ifds, const Bytes& pixels) {
+    Bytes out;
+    const auto put = [&](uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(v >> (8 * (big ? bytes - 1 - i : i))));
+    };
+    const auto size = [](uint16_t type) { return type == 1 || type == 7 ? 1 : type == 3 ? 2 : type == 4 || type == 11 ? 4 : 8; };
+    out.push_back(big ? 'M' : 'I');
+    out.push_back(big ? 'M' : 'I');
+    put(42, 2);
+    put(8 + pixels.size(), 4);
+    out.insert(out.end(), pixels.begin(), pixels.end());
+    for (size_t n = 0; n < ifds.size(); ++n) {
+        const std::vector<Tag>& tags = ifds[n];
+        const size_t start = out.size();
+        size_t extra = start + 2 + 12 * tags.size() + 4;
+        Bytes tail;
+        put(tags.size(), 2);
+        for (const Tag& tag : tags) {
+            put(tag.code, 2);
+            put(tag.type, 2);
+            put(tag.values.size(), 4);
+            const int bytes = size(tag.type);
+            const auto value = [&](uint64_t v) {
+                if (bytes == 8 && tag.type != 12) {
+                    put(v >> 32, 4);
+                    put(v & 0xFFFFFFFF, 4);
+                } else {
+                    put(v, bytes);
+                }
+            };
+            if (bytes * tag.values.size() <= 4) {
+                for (uint64_t v : tag.values) value(v);
+                for (size_t i = bytes * tag.values.size(); i < 4; ++i) out.push_back(0);
+            } else {
+                put(extra + tail.size(), 4);
+                Bytes saved;
+                saved.swap(out);
+                for (uint64_t v : tag.values) value(v);
+                tail.insert(tail.end(), out.begin(), out.end());
+                out.swap(saved);
+            }
+        }
+        put(n + 1 < ifds.size() ? extra + tail.size() : 0, 4);
+        out.insert(out.end(), tail.begin(), tail.end());
+    }
+    return out;
+}
+
+// A grey 8-bit image of w × h in one strip at offset 8, with further or other tags.
+std::vector<Tag> GreyTags(uint32_t w, uint32_t h, std::vector<Tag> more = {}) {
+    std::vector<Tag> tags{{256, 3, {w}}, {257, 3, {h}}, {258, 3, {8}}, {259, 3, {1}}, {262, 3, {1}},
+                          {273, 4, {8}}, {277, 3, {1}}, {279, 4, {w * h}}};
+    for (const Tag& tag : more) {
+        std::erase_if(tags, [&](const Tag& t) { return t.code == tag.code; });
+        tags.push_back(tag);
+    }
+    return tags;
+}
+
+uint64_t Rational(uint32_t n, uint32_t d) { return (uint64_t(n) << 32) | d; }
+
+TEST(TIFFReader, ImageIndexSelectsTheIFD) {
+    const Bytes file = MakeTIFF(false, {GreyTags(3, 2), GreyTags(5, 1)}, Bytes(6, 7));
+    TTIFFGraphic image;
+    TMemoryStream stream(file);
+    ASSERT_TRUE(image.ReadImageProperties(stream, 1));
+    EXPECT_EQ(image.ImageProperties.ImageWidth, 5u);
+    EXPECT_EQ(image.ImageProperties.ImageHeight, 1u);
+    stream.SetPosition(0);
+    EXPECT_FALSE(image.ReadImageProperties(stream, 2));
+    stream.SetPosition(0);
+    ASSERT_TRUE(image.ReadImageProperties(stream, 0));
+    EXPECT_EQ(image.ImageProperties.ImageWidth, 3u);
+}
+
+TEST(TIFFReader, TagQueriesInBothByteOrders) {
+    for (const bool big : {false, true}) {
+        SCOPED_TRACE(big);
+        const std::vector<Tag> tags = GreyTags(
+            2, 2,
+            {{262, 3, {6}}, {277, 3, {3}}, {530, 3, {2, 1}}, {282, 5, {Rational(300, 0)}}, {283, 10, {Rational(uint32_t(-150), 2)}},
+             {318, 12, {std::bit_cast<uint64_t>(0.3127)}}, {319, 11, {std::bit_cast<uint32_t>(0.64f)}}, {297, 3, {4, 9}},
+             {254, 1, {1, 2, 3}}});
+        const Bytes file = MakeTIFF(big, {tags}, Bytes(12, 0));
+        TTIFFGraphic image;
+        TMemoryStream stream(file);
+        ASSERT_TRUE(image.ReadImageProperties(stream, 0));
+        EXPECT_EQ(image.ImageProperties.ChromaSubsampling, (TByteArray{2, 1}));
+        EXPECT_EQ(image.ImageProperties.ResolutionX, 0.0f);  // zero denominator
+        EXPECT_EQ(image.ImageProperties.ResolutionY, -75.0f);
+        EXPECT_NEAR(image.GetFloatValue(stream, 318, 0), 0.3127f, 1e-6);
+        EXPECT_FLOAT_EQ(image.GetFloatValue(stream, 319, 0), 0.64f);
+        EXPECT_EQ(image.GetValue(297, 0), 4u | (9u << 16));  // count 2: the value field
+        TCardinalArray pages;
+        image.GetValueList(stream, 297, pages);
+        EXPECT_EQ(pages, (TCardinalArray{4, 9}));
+        TByteArray bytes;
+        image.GetValueList(stream, 254, bytes);
+        EXPECT_EQ(bytes, (TByteArray{1, 2, 3}));
+        TFloatArray floats;
+        image.GetValueList(stream, 297, floats);
+        EXPECT_EQ(floats, (TFloatArray{4, 9}));
+        uint32_t index;
+        EXPECT_FALSE(image.FindTag(300, index));
+        EXPECT_EQ(image.IFDEntries[index].TagCode, 318);  // the insertion point
+        EXPECT_EQ(image.GetValue(300, 77), 77u);
+    }
+}
+
+TEST(TIFFReader, FieldTypeSizes) {
+    const std::vector<uint32_t> sizes{0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
+    for (uint16_t type = 0; type < sizes.size(); ++type) EXPECT_EQ(TIFFFieldTypeSize(type), sizes[type]) << type;
+}
+
+TEST(TIFFReader, CompressionsWithoutDecoderAreRefused) {
+    for (const uint32_t compression : {6u, 34661u, 34925u, 32766u, 12345u}) {
+        const Bytes file = MakeTIFF(false, {GreyTags(2, 2, {{259, 3, {compression}}})}, Bytes(4, 0));
+        try {
+            Load(file);
+            ADD_FAILURE() << compression;
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_STREQ(e.what(), "Ne peux pas charger l'image. Le procédé de compression n'est pas supporté par les fichiers TIF/TIFF.");
+        }
+    }
+}
+
+std::string LoadError(const Bytes& file) {
+    try {
+        Load(file);
+    } catch (const Exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(TIFFReader, DamagedFilesRaiseTheirMessages) {
+    // A one-sample RGB image; a colour map shorter than 3 × 2^bits; a compressed strip of
+    // unknown length; no width.
+    EXPECT_EQ(LoadError(MakeTIFF(false, {GreyTags(2, 2, {{262, 3, {2}}})}, Bytes(4, 0))),
+              "Format de couleur invalide dans le fichier TIF/TIFF.");
+    EXPECT_EQ(LoadError(MakeTIFF(false, {GreyTags(2, 2, {{262, 3, {3}}, {320, 3, std::vector<uint64_t>(700, 0)}})}, Bytes(4, 0))),
+              "Ne peux pas charger l'image. La palette du fichier TIF/TIFF est invalide.");
+    std::vector<Tag> noCounts = GreyTags(2, 2, {{259, 3, {32773}}});
+    std::erase_if(noCounts, [](const Tag& t) { return t.code == 279; });
+    EXPECT_EQ(LoadError(MakeTIFF(false, {noCounts}, Bytes(4, 0))),
+              "Ne peux pas charger l'image. Format de fichier TIF/TIFF invalide ou inattendue.");
+    EXPECT_EQ(LoadError(MakeTIFF(false, {GreyTags(0, 2)}, Bytes(4, 0))),
+              "Ne peux pas charger l'image. Format de fichier TIF/TIFF invalide ou inattendue.");
+    EXPECT_EQ(LoadError(MakeTIFF(false, {GreyTags(2, 2, {{258, 3, {12}}})}, Bytes(4, 0))),
+              "Format de couleur invalide dans le fichier TIF/TIFF.");
+}
+
+TEST(TIFFReader, ShortAndUncountedStrips) {
+    // Three rows in one strip whose data stops after four bytes: the rest is black (zero), not
+    // old memory. Without StripByteCounts an uncompressed strip takes its computed size, and
+    // without RowsPerStrip one strip holds every row.
+    std::vector<Tag> tags = GreyTags(2, 3);
+    std::erase_if(tags, [](const Tag& t) { return t.code == 279; });
+    tags.push_back({279, 4, {4}});
+    const Bytes pixels{10, 20, 30, 40, 50, 60};
+    auto image = Load(MakeTIFF(false, {tags}, pixels));
+    EXPECT_EQ(image->ScanLine(1)[1], 40);
+    EXPECT_EQ(image->ScanLine(2)[0], 0);
+    std::erase_if(tags, [](const Tag& t) { return t.code == 279; });
+    image = Load(MakeTIFF(false, {tags}, pixels));
+    EXPECT_EQ(image->ScanLine(2)[1], 60);
+}
+
+TEST(TIFFReader, ExtraSamples) {
+    // RGB with a fourth sample: associated alpha keeps it, unassociated alpha is skipped.
+    for (const uint64_t kind : {1, 2}) {
+        const Bytes pixels{100, 50, 25, 128, 10, 20, 30, 255};
+        const std::vector<Tag> tags{{256, 3, {2}}, {257, 3, {1}}, {258, 3, {8, 8, 8, 8}}, {259, 3, {1}}, {262, 3, {2}},
+                                    {273, 4, {8}}, {277, 3, {4}}, {279, 4, {8}}, {338, 3, {kind}}};
+        auto image = Load(MakeTIFF(false, {tags}, pixels));
+        EXPECT_EQ(image->ImageProperties.SampleCount, kind == 1 ? 4 : 3);
+        EXPECT_EQ(image->ImageProperties.PixelBits, kind == 1 ? 32 : 24);
+        EXPECT_EQ(image->AlphaChannel(), kind == 1);
+        const uint8_t* row = image->ScanLine(0);
+        if (kind == 1) {
+            // Colours divided by alpha: 100 × 255 / 128 = 199.
+            EXPECT_EQ((Bytes{row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7]}), (Bytes{49, 99, 199, 128, 30, 20, 10, 255}));
+        } else {
+            EXPECT_EQ((Bytes{row[0], row[1], row[2], row[3], row[4], row[5]}), (Bytes{25, 50, 100, 30, 20, 10}));
+        }
+    }
+}
+
+TEST(TIFFReader, ThunderScanStrip) {
+    // 4-bit grey, 3 pixels a row: 9 1 2, then 3 and a run of 2.
+    const Bytes codes{0xC9, 0xC1, 0xC2, 0xC3, 0x02};
+    auto image = Load(MakeTIFF(false, {GreyTags(3, 2, {{258, 3, {4}}, {259, 3, {32809}}, {279, 4, {codes.size()}}})}, codes));
+    EXPECT_EQ(image->PixelFormat(), TPixelFormat::pf4bit);
+    EXPECT_EQ((Bytes{image->ScanLine(0)[0], image->ScanLine(0)[1], image->ScanLine(1)[0], image->ScanLine(1)[1]}),
+              (Bytes{0x91, 0x20, 0x33, 0x30}));
+}
+
+// ---- JPEG strips ----------------------------------------------------------------------------
+
+// A YCbCr JPEG-in-TIFF file whose one strip is a whole JPEG file made by ImageMagick (64 × 64,
+// 2 × 2 chroma subsampling), with the strip's byte count and further tags as given.
+Bytes JPEGTIFF(const Bytes& jpeg, uint64_t stripBytes, std::vector<Tag> more = {}) {
+    std::vector<Tag> tags = GreyTags(64, 64, {{258, 3, {8, 8, 8}}, {259, 3, {7}}, {262, 3, {6}}, {277, 3, {3}}, {279, 4, {stripBytes}}});
+    for (const Tag& tag : more) {
+        std::erase_if(tags, [&](const Tag& t) { return t.code == tag.code; });
+        tags.push_back(tag);
+    }
+    return MakeTIFF(false, {tags}, jpeg);
+}
+
+const Bytes& SmallJPEG() {
+    static const Bytes jpeg = [] {
+        const std::string path = TempDir() + "/small.jpg";
+        EXPECT_EQ(test::Run("convert -seed 14 -size 64x64 plasma: -sampling-factor 2x2 -quality 90 '" + path + "'"), 0);
+        return test::ReadFile(path);
+    }();
+    return jpeg;
+}
+
+TEST(TIFFReader, JPEGStripEndingEarlyWarns) {
+    const Bytes& jpeg = SmallJPEG();
+    auto whole = Load(JPEGTIFF(jpeg, jpeg.size()));
+    std::vector<std::string> warnings;
+    auto image = std::make_unique<TTIFFGraphic>();
+    image->OnWarning = [&](const std::string& text) { warnings.push_back(text); };
+    TMemoryStream stream(JPEGTIFF(jpeg, jpeg.size() / 2));
+    image->LoadFromStream(stream);
+    EXPECT_EQ(warnings, (std::vector<std::string>{"JPEG decompression error. Unexpected end of input."}));
+    // The rows before the cut are those of the whole strip.
+    EXPECT_EQ(std::vector<uint8_t>(image->ScanLine(0), image->ScanLine(0) + 48),
+              std::vector<uint8_t>(whole->ScanLine(0), whole->ScanLine(0) + 48));
+}
+
+TEST(TIFFReader, JPEGHeaderChecks) {
+    const Bytes& jpeg = SmallJPEG();
+    const auto error = [&](std::vector<Tag> more) { return LoadError(JPEGTIFF(jpeg, jpeg.size(), std::move(more))); };
+    EXPECT_EQ(error({{256, 3, {63}}}), "Improper JPEG strip/tile size.");
+    EXPECT_EQ(error({{257, 3, {65}}}), "Improper JPEG strip/tile size.");
+    EXPECT_EQ(error({{262, 3, {1}}, {277, 3, {1}}, {258, 3, {8}}}), "Improper JPEG component count.");
+    EXPECT_EQ(error({{530, 3, {1, 1}}}), "Improper JPEG sampling factors.");
+    EXPECT_EQ(error({{258, 3, {12, 12, 12}}}), "Format de couleur invalide dans le fichier TIF/TIFF.");
+    // A tables field holding a whole image, not tables only.
+    std::vector<uint64_t> tables(jpeg.begin(), jpeg.end());
+    EXPECT_EQ(error({{347, 7, tables}}), "Bogus JPEG tables field.");
+    EXPECT_EQ(error({}), "");
+}
+
+} // namespace
+} // namespace vermaline
