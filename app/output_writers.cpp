@@ -3,6 +3,7 @@
 #include "app/drawing_step.h"
 #include "app/metafile_output.h"
 #include "app/str_to_int.h"
+#include "app/targa_output.h"
 #include "formats/platform/bitmap.h"
 #include "formats/platform/exceptions.h"
 #include "formats/platform/file_names.h"
@@ -65,6 +66,7 @@ bool HasWriter(int formatIndex) {
     case TOutputFormat::ofWindowsMetafile:
     case TOutputFormat::ofEnhancedMetafile:
     case TOutputFormat::ofTiff:
+    case TOutputFormat::ofTarga:
         return true;
     default:
         return false;
@@ -86,6 +88,7 @@ std::optional<std::string> WriteOutput(TGraphic& graphic, TTargetSize size, cons
     case TOutputFormat::ofWindowsMetafile:
     case TOutputFormat::ofEnhancedMetafile: WriteMetafileOutput(graphic, size, options, path); break;
     case TOutputFormat::ofTiff: WriteTiff(graphic, size, options.ColorIndex, path); break;
+    case TOutputFormat::ofTarga: WriteTargaOutput(graphic, size, options.ColorIndex, path); break;
     default: return std::nullopt;
     }
     return path;

@@ -2,5 +2,11 @@
 # module, its folder and the modules it uses.
 vermaline_module(tiffwriter tiffwriter vermaline_platform)
 vermaline_module(reduce reduce vermaline_platform)
+vermaline_module(gif gif vermaline_platform vermaline_reduce)
 vermaline_module(color color vermaline_platform)
-vermaline_module(app app vermaline_platform vermaline_tiffwriter)
+vermaline_module(formats formats vermaline_platform vermaline_color)
+vermaline_module(codecs codecs vermaline_platform)
+vermaline_module(readers formats/readers vermaline_formats vermaline_codecs vermaline_color)
+# The format registry's table names the reader classes.
+target_link_libraries(vermaline_formats PUBLIC vermaline_readers)
+vermaline_module(app app vermaline_platform vermaline_tiffwriter vermaline_formats)

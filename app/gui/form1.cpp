@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QBoxLayout>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStatusBar>
 
 #include "app/gui/bitmap_image.h"
@@ -27,6 +29,7 @@
 #include "app/gui/form2.h"
 #include "app/gui/form3.h"
 #include "app/gui/form4.h"
+#include "app/gui/form_settings.h"
 #include "app/gui/guarded_handler.h"
 #include "app/gui/hint.h"
 #include "app/gui/radio_group.h"
@@ -295,8 +298,7 @@ void TForm1::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) FitToFont();
 }
 
-void TForm1::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
+void TForm1::CentreOnScreen() {
     if (centred_) return;
     centred_ = true;
     if (const QScreen* screen = this->screen()) {
@@ -361,6 +363,33 @@ void TForm1::RadioButton3Click() {
 void TForm1::BitBtn2Click() { RunBatch(*this); }
 
 void TForm1::BitBtn1Click() { close(); }
+
+void TForm1::FormCreate() { LoadFormSettings(*this, *form2_, *form3_); }
+
+void TForm1::FormClose(QCloseEvent* event) {
+    try {
+        SaveFormSettings(*this, *form2_, *form3_);
+        event->accept();
+    } catch (const std::exception& error) {
+        ShowError(error.what());
+        event->ignore();
+    }
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    CentreOnScreen();
+    // Only the first showing after start-up loads the settings. Loading again whenever the
+    // window comes back (a dialog of the batch closing, a return from another program) would
+    // put the stored folders and options back over the ones chosen since: during a batch, the
+    // destination would jump back to the stored folder and files would go where the user no
+    // longer points.
+    if (settingsLoaded_) return;
+    settingsLoaded_ = true;
+    FormCreate();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) { FormClose(event); }
 
 // ---- Preview
 

@@ -10,12 +10,14 @@
 #include "formats/platform/picture.h"
 
 class QCheckBox;
+class QCloseEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QShowEvent;
 class QStatusBar;
 
 namespace vermaline::gui {
@@ -49,6 +51,10 @@ public:
     void RadioButton3Click();
     void BitBtn2Click();
     void BitBtn1Click();
+    // Settings: loaded when the window is first shown, saved when it closes (a failed save is
+    // shown and keeps the window open).
+    void FormCreate();
+    void FormClose(QCloseEvent* event);
 
     const TPicture& Picture() const { return picture_; }
 
@@ -75,6 +81,10 @@ public:
     TRadioGroup* RadioGroup1;     // "Couleurs"
     QStatusBar* StatusBar1;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void CreateSourceControls();
     void CreateDestinationControls();
@@ -84,7 +94,8 @@ private:
     void ArrangeControls();
     void FitToFont();
     void changeEvent(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    // Centres the window on its screen, the first time it is shown.
+    void CentreOnScreen();
     void ShowPreview();
     void LoadPicture(const std::string& path);
     // A slot that runs handler with its errors shown in the standard error display.
@@ -115,6 +126,7 @@ private:
     TForm3* form3_ = nullptr;
     TForm4* form4_ = nullptr;
     bool centred_ = false;   // centred on the screen at the first show
+    bool settingsLoaded_ = false;
 };
 
 // The filter texts of the two filter lists.

@@ -7,6 +7,7 @@
 
 #include "app/gui/application_forms.h"
 #include "app/gui/form1.h"
+#include "app/gui/termination.h"
 #include "app/gui/guarded_handler.h"
 #include "formats/platform/threads.h"
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
         synchronize.start(10);
 
         vermaline::gui::TApplicationForms forms = vermaline::gui::CreateApplicationForms();
+        vermaline::gui::CloseOnTermination(*forms.Form1);
         forms.Form1->show();
         QApplication::exec();
     } catch (const std::exception& error) {

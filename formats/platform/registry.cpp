@@ -16,11 +16,21 @@ namespace {
 
 constexpr const char* kHeader = "REGEDIT4";
 
+using TSections = std::map<std::string, std::map<std::string, std::variant<std::string, uint32_t>>>;
+
+// Backslashes and quotes are escaped as in the export format; line breaks too, so that a text
+// holding one (a folder name may) stays on its line.
 std::string Escape(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c == '\\' || c == '"') out += '\\';
-        out += c;
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else {
+            if (c == '\\' || c == '"') out += '\\';
+            out += c;
+        }
     }
     return out;
 }
@@ -33,7 +43,8 @@ bool ReadQuoted(const std::string& line, size_t& pos, std::string& out) {
     for (++pos; pos < line.size(); ++pos) {
         char c = line[pos];
         if (c == '\\' && pos + 1 < line.size()) {
-            out += line[++pos];
+            const char escaped = line[++pos];
+            out += escaped == 'n' ? '\n' : escaped == 'r' ? '\r' : escaped;
         } else if (c == '"') {
             ++pos;
             return true;
@@ -48,6 +59,41 @@ std::string SectionName(const std::string& root, std::string key) {
     while (!key.empty() && key.front() == '\\') key.erase(0, 1);
     while (!key.empty() && key.back() == '\\') key.pop_back();
     return key.empty() ? root : root + "\\" + key;
+}
+
+// Reads a whole store. Anything that is not a section line, a text value or a dword value,
+// and a last line without its line end (a file cut short), makes the whole file unreadable:
+// a damaged file gives no settings rather than some of them.
+bool ParseStore(std::istream& in, TSections& sections) {
+    std::string line;
+    if (!std::getline(in, line) || in.eof()) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line != kHeader) return false;
+    TSections::mapped_type* section = nullptr;
+    while (std::getline(in, line)) {
+        if (in.eof()) return false;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == ';') continue;
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            section = &sections[line.substr(1, line.size() - 2)];
+            continue;
+        }
+        size_t pos = 0;
+        std::string name;
+        if (!section || !ReadQuoted(line, pos, name) || pos >= line.size() || line[pos] != '=') return false;
+        ++pos;
+        if (line.compare(pos, 6, "dword:") == 0) {
+            const std::string digits = line.substr(pos + 6);
+            if (digits.empty() || digits.size() > 8 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+                return false;
+            (*section)[name] = static_cast<uint32_t>(std::stoul(digits, nullptr, 16));
+        } else {
+            std::string text;
+            if (!ReadQuoted(line, pos, text) || pos != line.size()) return false;
+            (*section)[name] = text;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -71,34 +117,7 @@ std::string TRegistry::DefaultFileName() {
 void TRegistry::Load() {
     sections_.clear();
     std::ifstream in(fileName_, std::ios::binary);
-    if (!in) return;
-    std::string line;
-    if (!std::getline(in, line)) return;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line != kHeader) return;  // not a settings file: treated as empty
-    Section* section = nullptr;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == ';') continue;
-        if (line.front() == '[' && line.back() == ']') {
-            section = &sections_[line.substr(1, line.size() - 2)];
-            continue;
-        }
-        if (!section) continue;
-        size_t pos = 0;
-        std::string name;
-        if (!ReadQuoted(line, pos, name) || pos >= line.size() || line[pos] != '=') continue;
-        ++pos;
-        if (pos < line.size() && line[pos] == '"') {
-            std::string text;
-            if (ReadQuoted(line, pos, text)) (*section)[name] = text;
-        } else if (line.compare(pos, 6, "dword:") == 0) {
-            const std::string digits = line.substr(pos + 6);
-            char* end = nullptr;
-            const unsigned long v = std::strtoul(digits.c_str(), &end, 16);
-            if (!digits.empty() && end && *end == '\0' && digits.size() <= 8) (*section)[name] = static_cast<uint32_t>(v);
-        }
-    }
+    if (in && !ParseStore(in, sections_)) sections_.clear();
 }
 
 void TRegistry::Save() {

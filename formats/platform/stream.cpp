@@ -42,34 +42,6 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
     return count;
 }
 
-uint8_t TStream::ReadByte() {
-    uint8_t b;
-    ReadBuffer(&b, 1);
-    return b;
-}
-
-uint16_t TStream::ReadWordLE() {
-    uint8_t b[2];
-    ReadBuffer(b, 2);
-    return uint16_t(b[0] | (b[1] << 8));
-}
-
-uint32_t TStream::ReadDWordLE() {
-    uint8_t b[4];
-    ReadBuffer(b, 4);
-    return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
-}
-
-void TStream::WriteWordLE(uint16_t value) {
-    const uint8_t b[2] = {uint8_t(value), uint8_t(value >> 8)};
-    WriteBuffer(b, 2);
-}
-
-void TStream::WriteDWordLE(uint32_t value) {
-    const uint8_t b[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
-    WriteBuffer(b, 4);
-}
-
 // ---- TFileStream
 
 TFileStream::TFileStream(const std::string& fileName, TFileMode mode, const std::string& shownName)

@@ -30,13 +30,9 @@ public:
     // Copies count bytes from source (all of source from its start when count is 0).
     int64_t CopyFrom(TStream& source, int64_t count);
 
-    // Little-endian helpers for the format readers and writers.
-    uint8_t ReadByte();
-    uint16_t ReadWordLE();
-    uint32_t ReadDWordLE();
+    // Writes one byte or raises EWriteError. (Readers and writers of multi-byte values go through
+    // formats/byte_view.h.)
     void WriteByte(uint8_t value) { WriteBuffer(&value, 1); }
-    void WriteWordLE(uint16_t value);
-    void WriteDWordLE(uint32_t value);
 };
 
 enum class TFileMode : uint8_t { fmOpenRead, fmCreate, fmOpenReadWrite };

@@ -3,6 +3,7 @@
 // status bar observed, and a source and a destination folder of their own.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,7 +27,10 @@ inline void EnsureApplication() {
     static int argc = 1;
     static char name[] = "test_gui";
     static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
+    if (QApplication::instance()) return;
+    // The windows load and save their settings in a store of the tests' own, never the user's.
+    setenv("XDG_CONFIG_HOME", vermaline::test::TempDir().c_str(), 1);
+    new QApplication(argc, argv);
 }
 
 // A 24-bit bitmap file of a gradient, so that scaling and channel errors show.

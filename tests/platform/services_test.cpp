@@ -124,15 +124,77 @@ TEST_F(RegistryFile, AnUnreadableFileCountsAsAnAbsentKey) {
     EXPECT_FALSE(registry.OpenKey(kKey, false));
 }
 
+TEST_F(RegistryFile, ADamagedFileCountsAsAnAbsentKey) {
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    const std::string key = "[HKEY_CURRENT_USER\\Software\\Morvane\\Q.Z.M.\\2]\r\n";
+    const struct {
+        const char* what;
+        std::string text;
+    } files[] = {
+        {"empty", ""},
+        {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+        {"no line end after the header", "REGEDIT4"},
+        {"value before any key", "REGEDIT4\r\n\"Effacer\"=dword:00000001\r\n" + key},
+        {"unclosed text", "REGEDIT4\r\n" + key + "\"TailleX\"=\"640\r\n"},
+        {"text followed by more", "REGEDIT4\r\n" + key + "\"TailleX\"=\"640\"x\r\n"},
+        {"dword with a letter", "REGEDIT4\r\n" + key + "\"Effacer\"=dword:0000000g\r\n"},
+        {"dword with a sign", "REGEDIT4\r\n" + key + "\"Effacer\"=dword:-1\r\n"},
+        {"dword of nine digits", "REGEDIT4\r\n" + key + "\"Effacer\"=dword:000000001\r\n"},
+        {"empty dword", "REGEDIT4\r\n" + key + "\"Effacer\"=dword:\r\n"},
+        {"other value type", "REGEDIT4\r\n" + key + "\"Effacer\"=hex:01,00\r\n"},
+        {"name without value", "REGEDIT4\r\n" + key + "\"Effacer\"\r\n"},
+    };
+    for (const auto& f : files) {
+        test::WriteFile(file, std::vector<uint8_t>(f.text.begin(), f.text.end()));
+        TRegistry registry(file);
+        EXPECT_FALSE(registry.OpenKey(kKey, false)) << f.what;
+    }
+    // The same lines well formed (LF line ends, a comment and blank lines are fine).
+    const std::string good = "REGEDIT4\n; comment\n\n" + key + "\"Effacer\"=dword:1\n\"TailleX\"=\"640\"\n";
+    test::WriteFile(file, std::vector<uint8_t>(good.begin(), good.end()));
+    TRegistry registry(file);
+    ASSERT_TRUE(registry.OpenKey(kKey, false));
+    EXPECT_TRUE(registry.ReadBool("Effacer"));
+    EXPECT_EQ(registry.ReadString("TailleX"), "640");
+}
+
+// A file cut anywhere but at a line end holds a line without its end: nothing of it is read.
+TEST_F(RegistryFile, ATruncatedFileCountsAsAnAbsentKeyUnlessCutAtALineEnd) {
+    {
+        TRegistry registry(file);
+        registry.OpenKey(kKey, true);
+        registry.WriteString("DossierDepart", "/home/un \"dossier\"\nsur deux lignes");
+        registry.WriteInteger("FiltreCible", 4);
+        registry.WriteString("JPEGCompression", "20");
+    }
+    const std::vector<uint8_t> whole = test::ReadFile(file);
+    for (size_t size = 0; size < whole.size(); ++size) {
+        test::WriteFile(file, std::vector<uint8_t>(whole.begin(), whole.begin() + size));
+        TRegistry registry(file);
+        const bool opened = registry.OpenKey(kKey, false);
+        if (size == 0 || whole[size - 1] != '\n') {
+            EXPECT_FALSE(opened) << "cut after " << size << " bytes";
+        }
+    }
+    test::WriteFile(file, whole);
+    TRegistry registry(file);
+    ASSERT_TRUE(registry.OpenKey(kKey, false));
+    EXPECT_EQ(registry.ReadString("DossierDepart"), "/home/un \"dossier\"\nsur deux lignes")
+        << "a line break in a text stays within its line";
+    EXPECT_EQ(registry.ReadInteger("FiltreCible"), 4);
+}
+
 TEST(Streams, ReadingPastTheEndRaises) {
     TMemoryStream stream(std::vector<uint8_t>{1, 2, 3});
     uint8_t buffer[4];
     EXPECT_EQ(stream.Read(buffer, 4), 3);
     stream.SetPosition(1);
-    EXPECT_EQ(stream.ReadWordLE(), 0x0302);
-    EXPECT_THROW(stream.ReadByte(), EReadError);
-    TBytesStream view(buffer, 2);
-    EXPECT_THROW(view.ReadDWordLE(), EReadError);
+    stream.ReadBuffer(buffer, 2);
+    EXPECT_EQ(buffer[1], 3);
+    EXPECT_THROW(stream.ReadBuffer(buffer, 1), EReadError);
+    const uint8_t bytes[2] = {1, 2};
+    TBytesStream view(bytes, 2);
+    EXPECT_THROW(view.ReadBuffer(buffer, 4), EReadError);
     EXPECT_THROW(TFileStream("/nonexistent/x", TFileMode::fmOpenRead), EFOpenError);
 }
 

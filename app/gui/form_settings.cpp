@@ -1,0 +1,122 @@
+#include "app/gui/form_settings.h"
+
+#include <stdexcept>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QScrollBar>
+
+#include "app/gui/directory_list_box.h"
+#include "app/gui/filter_combo_box.h"
+#include "app/gui/form1.h"
+#include "app/gui/form2.h"
+#include "app/gui/form3.h"
+#include "app/gui/radio_group.h"
+#include "app/settings.h"
+#include "formats/platform/registry.h"
+
+namespace vermaline::gui {
+
+namespace {
+
+class TFormSettings : public TSettingsWindow {
+public:
+    TFormSettings(TForm1& form1, TForm2& form2, TForm3& form3) : form1_(form1), form2_(form2), form3_(form3) {}
+
+    std::string Text(TSetting setting) override {
+        if (TDirectoryListBox* list = FolderList(setting)) return list->Directory().toStdString();
+        return TextField(setting)->text().toStdString();
+    }
+
+    void SetText(TSetting setting, const std::string& text) override {
+        // A folder that does not exist leaves the list (and the linked file list) where it is.
+        if (TDirectoryListBox* list = FolderList(setting))
+            list->SetDirectory(QString::fromStdString(text));
+        else
+            TextField(setting)->setText(QString::fromStdString(text));
+    }
+
+    bool Checked(TSetting setting) override { return CheckBox(setting)->isChecked(); }
+
+    void SetChecked(TSetting setting, bool checked) override {
+        CheckBox(setting)->setChecked(checked);
+        // "Echelle" switches the preview's stretching as a click does.
+        if (setting == TSetting::stScale) form1_.CheckBox1Click();
+    }
+
+    int32_t Index(TSetting setting) override {
+        if (setting == TSetting::stOutputFormat) return form1_.FilterComboBox2->currentIndex();
+        return RadioGroup(setting)->ItemIndex();
+    }
+
+    void SetIndex(TSetting setting, int32_t index) override {
+        // An index outside the entries leaves none selected.
+        if (setting == TSetting::stOutputFormat)
+            form1_.FilterComboBox2->setCurrentIndex(index >= 0 && index < form1_.FilterComboBox2->count() ? index : -1);
+        else
+            RadioGroup(setting)->SetItemIndex(index);
+    }
+
+    void SetJpegRatePosition(int32_t position) override { form2_.ScrollBar1->setValue(position); }
+
+private:
+    TDirectoryListBox* FolderList(TSetting setting) const {
+        switch (setting) {
+        case TSetting::stSourceFolder: return form1_.DirectoryListBox1;
+        case TSetting::stDestinationFolder: return form1_.DirectoryListBox2;
+        default: return nullptr;
+        }
+    }
+
+    QLineEdit* TextField(TSetting setting) const {
+        switch (setting) {
+        case TSetting::stPercent: return form1_.Edit1;
+        case TSetting::stWidth: return form1_.Edit2;
+        case TSetting::stHeight: return form1_.Edit3;
+        case TSetting::stJpegRate: return form2_.Edit1;
+        case TSetting::stGifColor: return form3_.Edit1;
+        default: throw std::invalid_argument("not a text setting");
+        }
+    }
+
+    QCheckBox* CheckBox(TSetting setting) const {
+        switch (setting) {
+        case TSetting::stScale: return form1_.CheckBox1;
+        case TSetting::stVisualise: return form1_.CheckBox2;
+        case TSetting::stDelete: return form1_.CheckBox3;
+        case TSetting::stJpegGrayscale: return form2_.CheckBox1;
+        default: throw std::invalid_argument("not a boolean setting");
+        }
+    }
+
+    TRadioGroup* RadioGroup(TSetting setting) const {
+        switch (setting) {
+        case TSetting::stJpegPixelFormat: return form2_.RadioGroup1;
+        case TSetting::stJpegPerformance: return form2_.RadioGroup2;
+        case TSetting::stGifCompression: return form3_.RadioGroup2;
+        case TSetting::stGifDither: return form3_.RadioGroup3;
+        case TSetting::stGifVersion: return form3_.RadioGroup4;
+        default: throw std::invalid_argument("not an item setting");
+        }
+    }
+
+    TForm1& form1_;
+    TForm2& form2_;
+    TForm3& form3_;
+};
+
+} // namespace
+
+void LoadFormSettings(TForm1& form1, TForm2& form2, TForm3& form3) {
+    TRegistry registry;
+    TFormSettings window(form1, form2, form3);
+    LoadSettings(registry, window);
+}
+
+void SaveFormSettings(TForm1& form1, TForm2& form2, TForm3& form3) {
+    TRegistry registry;
+    TFormSettings window(form1, form2, form3);
+    SaveSettings(registry, window);
+}
+
+} // namespace vermaline::gui

@@ -1,0 +1,15 @@
+#pragma once
+// The settings as the main window and the JPEG and GIF dialogs hold them, in the user's
+// registry store.
+namespace vermaline::gui {
+
+class TForm1;
+class TForm2;
+class TForm3;
+
+// Loads the stored values into the controls; never fails (see LoadSettings).
+void LoadFormSettings(TForm1& form1, TForm2& form2, TForm3& form3);
+// Stores the controls' values; raises what SaveSettings raises.
+void SaveFormSettings(TForm1& form1, TForm2& form2, TForm3& form3);
+
+} // namespace vermaline::gui

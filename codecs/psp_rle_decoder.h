@@ -1,0 +1,17 @@
+#pragma once
+// Paint Shop Pro channel run-length bytes: h < 0x80 a literal of h bytes, h ≥ 0x80 the next byte
+// repeated h − 0x80 times.
+#include "codecs/decoder.h"
+
+namespace vermaline {
+
+class TPSPRLEDecoder : public TDecoder {
+public:
+    // Decodes packedSize bytes of packets (the unpacked size is not used; the destination bounds
+    // the output).
+    void Decode(std::span<const uint8_t>& source, std::span<uint8_t>& destination, int64_t packedSize,
+                int64_t unpackedSize) override;
+    void Encode(std::span<const uint8_t>, std::span<uint8_t>, int64_t, int64_t&) override {}
+};
+
+} // namespace vermaline

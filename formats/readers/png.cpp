@@ -1,0 +1,468 @@
+#include "formats/readers/png.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "formats/byte_view.h"
+#include "formats/decoding_limits.h"
+#include "formats/platform/canvas.h"
+
+namespace vermaline {
+
+namespace {
+
+constexpr const char* kLabel = "PNG";
+constexpr std::array<uint8_t, 8> kSignature{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+
+// Adam7: start row, row step, start column, column step and the mask selecting the pass's pixels
+// in each group of eight positions.
+struct TPass {
+    uint32_t StartRow, RowStep, StartColumn, ColumnStep;
+    uint8_t Mask;
+};
+constexpr std::array<TPass, 7> kPasses{{
+    {0, 8, 0, 8, 0x80},
+    {0, 8, 4, 8, 0x08},
+    {4, 8, 0, 4, 0x88},
+    {0, 4, 2, 4, 0x22},
+    {2, 4, 0, 2, 0xAA},
+    {0, 2, 1, 2, 0x55},
+    {1, 2, 0, 1, 0xFF},
+}};
+
+[[noreturn]] void Fail(const char* message) { RaiseGraphicErrorFmt(message, {kLabel}); }
+
+// A chunk cut off by the end of the stream.
+[[noreturn]] void Truncated(const char*) { Fail(vsStreamReadError); }
+
+uint32_t Crc(uint32_t crc, const uint8_t* data, size_t n) {
+    // zlib counts in unsigned int; chunks are at most 2^31 - 1 bytes.
+    return static_cast<uint32_t>(crc32(crc, data, static_cast<uInt>(n)));
+}
+
+// A stored sample of the given depth scaled to 0..255; nullopt when it lies outside the depth's
+// range, so it matches no pixel, or when the depth is none PNG has.
+std::optional<uint8_t> ScaledSample(uint32_t value, uint8_t depth) {
+    if (depth == 16) return static_cast<uint8_t>(value * 255 / 65535);
+    if (depth != 1 && depth != 2 && depth != 4 && depth != 8) return std::nullopt;
+    const uint32_t max = (1u << depth) - 1;
+    if (value > max) return std::nullopt;
+    return static_cast<uint8_t>(value * 255 / max);
+}
+
+} // namespace
+
+uint8_t PaethPredictor(uint8_t a, uint8_t b, uint8_t c) {
+    const int p = int(a) + int(b) - int(c);
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    if (pa <= pb && pa <= pc) return a;
+    return pb <= pc ? b : c;
+}
+
+void ApplyFilter(uint8_t filterType, uint8_t* line, const uint8_t* previous, uint32_t bpp, size_t n) {
+    const size_t lead = std::min<size_t>(bpp, n);
+    switch (filterType) {
+    case 1:  // Sub
+        for (size_t i = bpp; i < n; ++i) line[i] = uint8_t(line[i] + line[i - bpp]);
+        break;
+    case 2:  // Up
+        for (size_t i = 0; i < n; ++i) line[i] = uint8_t(line[i] + previous[i]);
+        break;
+    case 3:  // Average
+        for (size_t i = 0; i < lead; ++i) line[i] = uint8_t(line[i] + (previous[i] >> 1));
+        for (size_t i = bpp; i < n; ++i) line[i] = uint8_t(line[i] + ((line[i - bpp] + previous[i]) >> 1));
+        break;
+    case 4:  // Paeth
+        for (size_t i = 0; i < lead; ++i) line[i] = uint8_t(line[i] + previous[i]);
+        for (size_t i = bpp; i < n; ++i)
+            line[i] = uint8_t(line[i] + PaethPredictor(line[i - bpp], previous[i], previous[i - bpp]));
+        break;
+    default:  // 0 (None) and unknown types leave the line as it is
+        break;
+    }
+}
+
+void LoadPngImage(TStream& stream, TBitmap& bitmap) {
+    TPNGGraphic png;
+    png.LoadFromStream(stream);
+    bitmap.Assign(png);
+}
+
+// ---- Chunks -----------------------------------------------------------------------------------
+
+bool TPNGGraphic::CanLoad(TStream& stream) {
+    TStreamPositionGuard guard(stream);
+    if (stream.Size() - stream.Position() <= 8) return false;
+    std::array<uint8_t, 8> bytes{};
+    return stream.Read(bytes.data(), 8) == 8 && bytes == kSignature;
+}
+
+bool TPNGGraphic::IsChunk(const char* type) const {
+    // Letter case carries the chunk's properties, not its identity.
+    for (int i = 0; i < 4; ++i)
+        if ((ChunkHeader.TypeCode[i] & 0xDF) != (uint8_t(type[i]) & 0xDF)) return false;
+    return true;
+}
+
+bool TPNGGraphic::LoadAndSwapHeader() {
+    TStream& stream = *SourceStream;
+    std::array<uint8_t, 8> bytes{};
+    const int64_t left = stream.Size() - stream.Position();
+    if (left < 8 || stream.Read(bytes.data(), 8) != 8) {
+        ChunkHeader = TPNGChunkHeader{};
+        ChunkLoaded = false;
+        return false;
+    }
+    ChunkLoaded = true;
+    ChunkHeader.DataLength = LoadU32BE(bytes.data());
+    std::copy(bytes.begin() + 4, bytes.end(), ChunkHeader.TypeCode.begin());
+    ChunkCRC = Crc(0, ChunkHeader.TypeCode.data(), 4);
+    return true;
+}
+
+void TPNGGraphic::ReadDataAndCheckCRC() {
+    TStreamBytes bytes(*SourceStream, nullptr, Truncated);
+    const uint64_t length = ChunkHeader.DataLength;
+    if (length > bytes.Remaining()) bytes.Fail();
+    ChunkData.resize(static_cast<size_t>(length));
+    bytes.Read(ChunkData.data(), length);
+    const uint32_t stored = bytes.ReadU32BE();
+    ChunkCRC = Crc(ChunkCRC, ChunkData.data(), ChunkData.size());
+    if (ChunkCRC != stored) Fail(vsInvalidCRC);
+}
+
+void TPNGGraphic::SkipChunk() {
+    // Chunks we do not read are not checked; a cut-off one simply ends the file.
+    const int64_t end = std::min(SourceStream->Position() + int64_t(ChunkHeader.DataLength) + 4, SourceStream->Size());
+    SourceStream->SetPosition(end);
+}
+
+bool TPNGGraphic::ReadImageProperties(TStream& stream, uint32_t imageIndex) {
+    TVantorGraphic::ReadImageProperties(stream, imageIndex);
+    SourceStream = &stream;
+    std::array<uint8_t, 8> signature{};
+    if (stream.Read(signature.data(), 8) != 8 || signature != kSignature) return false;
+    if (!LoadAndSwapHeader() || !IsChunk("IHDR") || ChunkHeader.DataLength != 13) return false;
+    ImageProperties.Flags.Include(TImageOption::ioBigEndian);
+    ReadDataAndCheckCRC();
+
+    const TByteView ihdr(ChunkData, nullptr, Truncated);
+    ImageProperties.ImageWidth = ihdr.U32BE(0);
+    ImageProperties.ImageHeight = ihdr.U32BE(4);
+    if (ImageProperties.ImageWidth == 0 || ImageProperties.ImageHeight == 0) return false;
+    const uint8_t depth = ihdr.U8(8), colorType = ihdr.U8(9);
+    ImageProperties.CompressionKind = ihdr.U8(10) == 0 ? TCompressionType::ctLZ77 : TCompressionType::ctUnknown;
+    ImageProperties.SampleBits = depth;
+    switch (colorType) {
+    case 0: ImageProperties.Scheme = TColorScheme::csG; ImageProperties.SampleCount = 1; break;
+    case 2: ImageProperties.Scheme = TColorScheme::csRGB; ImageProperties.SampleCount = 3; break;
+    case 3: ImageProperties.Scheme = TColorScheme::csIndexed; ImageProperties.SampleCount = 1; break;
+    case 4: ImageProperties.Scheme = TColorScheme::csGA; ImageProperties.SampleCount = 1; break;
+    case 6: ImageProperties.Scheme = TColorScheme::csRGBA; ImageProperties.SampleCount = 4; break;
+    default: ImageProperties.Scheme = TColorScheme::csUnknown; ImageProperties.SampleCount = 1; break;
+    }
+    ImageProperties.PixelBits = static_cast<uint8_t>(ImageProperties.SampleCount * depth);
+    ImageProperties.PNGFilterMethod = ihdr.U8(11);
+    ImageProperties.IsInterlaced = ihdr.U8(12) != 0;
+
+    while (LoadAndSwapHeader()) {
+        if (IsChunk("gAMA")) {
+            ReadDataAndCheckCRC();
+            if (ChunkData.size() == 4 && LoadU32BE(ChunkData.data()) != 0)
+                ImageProperties.Gamma = float(LoadU32BE(ChunkData.data())) / 100000.0f;
+            break;
+        }
+        SkipChunk();
+        if (IsChunk("IEND")) break;
+    }
+    return true;
+}
+
+// ---- Loading ----------------------------------------------------------------------------------
+
+void TPNGGraphic::LoadFromStream(TStream& stream) {
+    Clear();  // nothing of an earlier image (its palette above all) survives
+    StartPosition = stream.Position();
+    SourceStream = &stream;
+    InflateDecoder.reset();
+    if (!ReadImageProperties(stream, 0)) Fail(vsInvalidImage);
+    stream.SetPosition(StartPosition + 8);
+
+    std::optional<TProgressPhase> preparing(std::in_place, *this, vsPreparing, ImageProperties.ImageWidth);
+    PaletteHandle.reset();
+    FillColor = clWhite;
+    KeyColor = clNone;
+    KeySamples.clear();
+    ColorDepthSet = false;
+    ImageDecoded = false;
+    // Nothing of an earlier image carries over: gamma only when this file has a gAMA chunk.
+    ColorManager.TargetFlags.Exclude(TConvertOption::coApplyGamma);
+
+    LoadAndSwapHeader();
+    ColorManager.SourceFlags = TConvertOptions{TConvertOption::coNeedByteSwap};
+    ReadDataAndCheckCRC();
+    std::copy_n(ChunkData.begin(), Header.size(), Header.begin());
+    if (ImageProperties.CompressionKind != TCompressionType::ctLZ77)
+        RaiseGraphicErrorFmt(vsUnsupportedFeature, {vsCompressionScheme, kLabel});
+
+    struct TDecoderScope {
+        TPNGGraphic& graphic;
+        ~TDecoderScope() {
+            if (graphic.InflateDecoder) {
+                try {
+                    graphic.InflateDecoder->DecodeEnd();
+                } catch (...) {
+                }
+                graphic.InflateDecoder.reset();
+            }
+            graphic.ChunkData = {};
+            graphic.ChunkDataLeft = {};
+        }
+    } scope{*this};
+    InflateDecoder = std::make_unique<TLZ77Decoder>(Z_PARTIAL_FLUSH, false);
+    InflateDecoder->DecodeInit();
+
+    const uint8_t colorType = Header[9], depth = Header[8];
+    bool more = LoadAndSwapHeader();
+    while (more) {
+        if (IsChunk("IDAT")) {
+            preparing.reset();
+            LoadIDAT();
+            ImageDecoded = true;
+            // The chunk after the IDAT run is loaded; it is handled as any other chunk.
+            if (!ChunkLoaded) break;
+        } else if (IsChunk("PLTE")) {
+            if (ChunkHeader.DataLength % 3 != 0) Fail(vsInvalidPalette);
+            ReadDataAndCheckCRC();
+            if (colorType == 3) {
+                PixelBytes = SetupColorDepth(3, depth);
+                PaletteHandle = ColorManager.CreateColorPalette({ChunkData.data()}, TRawPaletteFormat::pfInterlaced8Triple,
+                                                                static_cast<uint32_t>(ChunkData.size() / 3), false);
+            }
+            more = LoadAndSwapHeader();
+            continue;
+        } else if (IsChunk("gAMA")) {
+            ReadDataAndCheckCRC();
+            // A gamma of 0 or a chunk of another length says nothing usable.
+            if (ChunkData.size() == 4 && LoadU32BE(ChunkData.data()) != 0) {
+                ColorManager.SetGamma(float(LoadU32BE(ChunkData.data())) / 100000.0f, 2.2f);
+                ColorManager.TargetFlags.Include(TConvertOption::coApplyGamma);
+                ImageProperties.Flags.Include(TImageOption::ioUseGamma);
+            }
+            more = LoadAndSwapHeader();
+            continue;
+        } else if (IsChunk("bKGD")) {
+            LoadBackgroundColor();
+            more = LoadAndSwapHeader();
+            continue;
+        } else if (IsChunk("tRNS")) {
+            LoadTransparency();
+            more = LoadAndSwapHeader();
+            continue;
+        }
+        // Any other chunk, and the one after the IDAT run.
+        SkipChunk();
+        if (IsChunk("IEND")) break;
+        if ((ChunkHeader.TypeCode[0] & 0x20) == 0) RaiseGraphicError(vsUnknownCriticalChunk);
+        more = LoadAndSwapHeader();
+    }
+    // A file without image data has no image to show.
+    if (!ImageDecoded) Fail(vsInvalidImage);
+    InflateDecoder->DecodeEnd();
+    InflateDecoder.reset();
+}
+
+uint32_t TPNGGraphic::SetupColorDepth(uint8_t colorType, uint8_t bitDepth) {
+    const auto depthIn = [bitDepth](std::initializer_list<uint8_t> allowed) {
+        return std::find(allowed.begin(), allowed.end(), bitDepth) != allowed.end();
+    };
+    uint32_t pixelBytes = 1;
+    switch (colorType) {
+    case 0:
+        if (!depthIn({1, 2, 4, 8, 16})) Fail(vsInvalidColorFormat);
+        SetupColorManager(TColorScheme::csG, bitDepth, 1, TColorScheme::csG,
+                          bitDepth == 2 ? 4 : bitDepth == 16 ? 8 : bitDepth, 1, kLabel);
+        Format = ColorManager.GetPixelFormat(1);
+        PaletteHandle = ColorManager.CreateGrayscalePalette(false);
+        pixelBytes = (bitDepth + 7) / 8;
+        break;
+    case 2:
+        if (!depthIn({8, 16})) Fail(vsInvalidColorFormat);
+        SetupColorManager(TColorScheme::csRGB, bitDepth, 3, TColorScheme::csBGR, 8, 3, kLabel);
+        Format = TPixelFormat::pf24bit;
+        pixelBytes = bitDepth * 3 / 8;
+        break;
+    case 3:
+        if (!depthIn({1, 2, 4, 8})) Fail(vsInvalidColorFormat);
+        SetupColorManager(TColorScheme::csIndexed, bitDepth, 1, TColorScheme::csIndexed, bitDepth == 2 ? 4 : bitDepth, 1,
+                          kLabel);
+        Format = ColorManager.GetPixelFormat(1);
+        break;
+    case 4:
+        if (!depthIn({8, 16})) Fail(vsInvalidColorFormat);
+        SetupColorManager(TColorScheme::csGA, bitDepth, 1, TColorScheme::csIndexed, 8, 1, kLabel);
+        Format = TPixelFormat::pf8bit;
+        PaletteHandle = ColorManager.CreateGrayscalePalette(false);
+        pixelBytes = bitDepth * 2 / 8;
+        break;
+    case 6:
+        if (!depthIn({8, 16})) Fail(vsInvalidColorFormat);
+        SetupColorManager(TColorScheme::csRGBA, bitDepth, 4, TColorScheme::csBGRA, 8, 4, kLabel);
+        Format = TPixelFormat::pf32bit;
+        pixelBytes = bitDepth * 4 / 8;
+        break;
+    default:
+        Fail(vsInvalidColorFormat);
+    }
+    ColorDepthSet = true;
+    return std::max<uint32_t>(pixelBytes, 1);
+}
+
+TColor TPNGGraphic::ConvertedKeyColor() const {
+    const uint8_t colorType = Header[9], depth = Header[8];
+    const size_t wanted = colorType == 0 ? 1 : colorType == 2 ? 3 : 0;
+    if (wanted == 0 || KeySamples.size() != wanted) return clNone;
+    std::array<uint8_t, 3> rgb{};
+    for (size_t i = 0; i < 3; ++i) {
+        const std::optional<uint8_t> value = ScaledSample(KeySamples[wanted == 1 ? 0 : i], depth);
+        if (!value) return clNone;
+        // The rows and palettes are gamma-corrected; so is the key, or it would match nothing.
+        rgb[i] = ColorManager.TargetFlags.Contains(TConvertOption::coApplyGamma) ? ColorManager.GammaTable()[*value]
+                                                                                  : *value;
+    }
+    return RGB(rgb[0], rgb[1], rgb[2]);
+}
+
+void TPNGGraphic::LoadIDAT() {
+    TProgressPhase transfering(*this, vsTransfering, ImageProperties.ImageWidth);
+    const uint8_t colorType = Header[9], depth = Header[8];
+    if (!ColorDepthSet) PixelBytes = SetupColorDepth(colorType, depth);
+    const uint32_t samples = depth == 16 ? PixelBytes / 2 : PixelBytes;
+    const uint32_t width = ImageProperties.ImageWidth, height = ImageProperties.ImageHeight;
+
+    PrepareBitmap(Format, width, height);
+    if (PaletteHandle) SetPalette(PaletteHandle);
+    SetAlphaChannel(colorType == 6);
+    {
+        TBitmapCanvas& canvas = Canvas();
+        canvas.Lock();
+        canvas.Brush.Color = FillColor;
+        canvas.Brush.Style = TBrushStyle::bsSolid;
+        canvas.FillRect(Rect(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)));
+        canvas.Unlock();
+    }
+    KeyColor = ConvertedKeyColor();
+    if (KeyColor != clNone) {
+        SetTransparentColor(KeyColor);
+        SetTransparent(true);
+    } else {
+        SetTransparent(false);
+    }
+
+    const size_t rowBytes = PackedRowBytes(width, depth) * samples;
+    std::vector<uint8_t> current(rowBytes + 1, 0), previous(rowBytes + 1, 0);
+    if (!ImageProperties.IsInterlaced) {
+        for (uint32_t y = 0; y < height; ++y) {
+            ReadRow(current);
+            ApplyFilter(current[0], current.data() + 1, previous.data() + 1, PixelBytes, rowBytes);
+            ColorManager.ConvertRow({current.data() + 1}, ScanLine(static_cast<int>(y)), width, 0xFF);
+            std::swap(current, previous);
+            transfering.Row(y, height);
+        }
+    } else {
+        for (size_t p = 0; p < kPasses.size(); ++p) {
+            const TPass& pass = kPasses[p];
+            if (pass.StartColumn >= width) continue;
+            const uint64_t columns = (uint64_t(width) + pass.ColumnStep - pass.StartColumn - 1) / pass.ColumnStep;
+            const size_t passBytes = PackedRowBytes(static_cast<int64_t>(columns), depth) * samples;
+            std::fill(previous.begin(), previous.end(), uint8_t(0));
+            for (uint32_t row = pass.StartRow; row < height; row += pass.RowStep) {
+                const std::span<uint8_t> line(current.data(), passBytes + 1);
+                ReadRow(line);
+                ApplyFilter(line[0], line.data() + 1, previous.data() + 1, PixelBytes, passBytes);
+                ColorManager.ConvertRow({line.data() + 1}, ScanLine(static_cast<int>(row)), width, pass.Mask);
+                std::swap(current, previous);
+                if (p + 1 == kPasses.size()) transfering.Row(std::min(row + pass.RowStep, height), height);
+            }
+        }
+    }
+    current = {};
+    previous = {};
+    // Data after the end of the image is read (and checked) and discarded.
+    while (ChunkLoaded && IsChunk("IDAT")) {
+        ReadDataAndCheckCRC();
+        LoadAndSwapHeader();
+    }
+}
+
+void TPNGGraphic::ReadRow(std::span<uint8_t> row) {
+    std::span<uint8_t> missing = row;
+    while (!missing.empty()) {
+        if (ChunkDataLeft.empty()) {
+            do {
+                if (!ChunkLoaded || !IsChunk("IDAT")) {
+                    // The image data ended early: what was not decoded is zero.
+                    std::fill(missing.begin(), missing.end(), uint8_t(0));
+                    return;
+                }
+                ReadDataAndCheckCRC();
+                ChunkDataLeft = ChunkData;
+                LoadAndSwapHeader();
+            } while (ChunkDataLeft.empty());
+        }
+        InflateDecoder->Decode(ChunkDataLeft, missing, static_cast<int64_t>(ChunkDataLeft.size()),
+                               static_cast<int64_t>(missing.size()));
+        const int result = InflateDecoder->InflateResult();
+        if (result == Z_STREAM_END) {
+            if (InflateDecoder->GetAvailableOutput() > 0 || InflateDecoder->GetAvailableInput() > 0)
+                Fail(vsExtraCompressedData);
+            return;
+        }
+        if (result != Z_OK) Fail(vsCompression);
+    }
+}
+
+void TPNGGraphic::LoadBackgroundColor() {
+    ReadDataAndCheckCRC();
+    const uint8_t colorType = Header[9], depth = Header[8];
+    const auto sample = [&](size_t i) { return ScaledSample(LoadU16BE(&ChunkData[2 * i]), depth); };
+    switch (colorType) {
+    case 0:
+    case 4:
+        if (ChunkData.size() == 2)
+            if (const auto grey = sample(0)) FillColor = RGB(*grey, *grey, *grey);
+        break;
+    case 2:
+    case 6:
+        if (ChunkData.size() == 6) {
+            const auto r = sample(0), g = sample(1), b = sample(2);
+            if (r && g && b) FillColor = RGB(*r, *g, *b);
+        }
+        break;
+    default:
+        // An index into the palette: the fill takes that entry's colour. Palettes of 2-bit
+        // images are spread over 16 entries, like their pixels.
+        if (ChunkData.size() == 1 && PaletteHandle && depth <= 8 && ChunkData[0] < (1u << depth)) {
+            const unsigned index = ChunkData[0] * ((1u << ColorManager.TargetBitsPerSample()) - 1) / ((1u << depth) - 1);
+            if (index >= PaletteHandle->palPalEntry.size()) break;
+            const TPaletteEntry& entry = PaletteHandle->palPalEntry[index];
+            FillColor = RGB(entry.peRed, entry.peGreen, entry.peBlue);
+        }
+        break;
+    }
+}
+
+void TPNGGraphic::LoadTransparency() {
+    ReadDataAndCheckCRC();
+    const uint8_t colorType = Header[9];
+    const size_t count = colorType == 0 ? 1 : colorType == 2 ? 3 : 0;
+    // Only grey and colour images have a key colour; a chunk of another length is ignored.
+    if (count == 0 || ChunkData.size() != 2 * count) return;
+    KeySamples.clear();
+    for (size_t i = 0; i < count; ++i) KeySamples.push_back(LoadU16BE(&ChunkData[2 * i]));
+}
+
+} // namespace vermaline

@@ -1,0 +1,81 @@
+#pragma once
+// TPNGGraphic: Portable Network Graphics files. Every colour type at every bit depth the format
+// defines, plain or Adam7-interlaced, with the CRC of every chunk it reads checked, gamma from
+// gAMA, the background fill from bKGD and the transparent colour from tRNS. The image data is
+// inflated by TLZ77Decoder, unfiltered here and converted into the bitmap by the colour manager.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "codecs/lz77_decoder.h"
+#include "formats/platform/graphics_types.h"
+#include "formats/platform/palette.h"
+#include "formats/vantor_graphic.h"
+
+namespace vermaline {
+
+// A chunk header: the data length (in native order) and the four type characters.
+struct TPNGChunkHeader {
+    uint32_t DataLength = 0;
+    std::array<uint8_t, 4> TypeCode{};
+};
+
+class TPNGGraphic : public TVantorGraphic {
+public:
+    const char* ClassName() const override { return "TPNGGraphic"; }
+    std::unique_ptr<TGraphic> NewInstance() const override { return std::make_unique<TPNGGraphic>(); }
+
+    // True when more than 8 bytes remain and they start with the PNG signature.
+    static bool CanLoad(TStream& stream);
+    // Signature, IHDR and the gAMA chunk, if any.
+    bool ReadImageProperties(TStream& stream, uint32_t imageIndex) override;
+    void LoadFromStream(TStream& stream) override;
+
+private:
+    // Chunk access. LoadAndSwapHeader returns false at the end of the stream (fewer than 8
+    // bytes left), which ends the chunk list like IEND.
+    bool IsChunk(const char* type) const;
+    bool LoadAndSwapHeader();
+    void ReadDataAndCheckCRC();
+    void SkipChunk();
+
+    // Sets up the colour manager for the colour type and depth and returns the bytes of one
+    // complete pixel (at least 1).
+    uint32_t SetupColorDepth(uint8_t colorType, uint8_t bitDepth);
+    void LoadIDAT();
+    void ReadRow(std::span<uint8_t> row);
+    void LoadBackgroundColor();
+    void LoadTransparency();
+    // tRNS key of a grey or colour image, in the colours the rows are converted to.
+    TColor ConvertedKeyColor() const;
+
+    std::unique_ptr<TLZ77Decoder> InflateDecoder;
+    std::span<const uint8_t> ChunkDataLeft;   // IDAT bytes not yet handed to the decoder
+    std::vector<uint8_t> ChunkData;           // data of the chunk read last
+    TPNGChunkHeader ChunkHeader;
+    bool ChunkLoaded = false;                 // false once the stream has no further chunk
+    uint32_t ChunkCRC = 0;
+    uint32_t PixelBytes = 1;
+    HPALETTE PaletteHandle;
+    TColor KeyColor = clNone;
+    TColor FillColor = clWhite;
+
+    std::array<uint8_t, 13> Header{};         // the IHDR data
+    bool ColorDepthSet = false;
+    bool ImageDecoded = false;
+    TPixelFormat Format = TPixelFormat::pfDevice;
+    std::vector<uint16_t> KeySamples;         // tRNS values as stored (grey, or red green blue)
+};
+
+// Decodes the PNG image at the stream's position into bitmap (the PNG entries of icons).
+void LoadPngImage(TStream& stream, TBitmap& bitmap);
+
+// The Paeth predictor of the PNG filters.
+uint8_t PaethPredictor(uint8_t a, uint8_t b, uint8_t c);
+// Reverses filter type on n bytes of line in place (target = line), given the previous line
+// and the bytes per complete pixel; an unknown type leaves the line as it is.
+void ApplyFilter(uint8_t filterType, uint8_t* line, const uint8_t* previous, uint32_t bytesPerPixel, size_t n);
+
+} // namespace vermaline

@@ -1,0 +1,243 @@
+#include "gif/gif_extensions.h"
+
+#include "formats/platform/stream.h"
+#include "gif/gif_application_extensions.h"
+#include "gif/gif_color_map.h"
+#include "gif/gif_messages.h"
+#include "gif/gif_stream_io.h"
+#include "gif/gif_sub_image.h"
+
+namespace vermaline {
+
+namespace {
+
+struct TExtensionEntry {
+    const TGIFExtensionClass* Class;
+    uint8_t Label;
+};
+
+// Created on first use with the standard labels; later registrations of a label win.
+std::vector<TExtensionEntry>& ExtensionRegistry() {
+    static std::vector<TExtensionEntry> registry = {
+        {&TGIFTextExtension::Class(), bsPlainTextExtension},
+        {&TGIFGraphicControlExtension::Class(), bsGraphicControlExtension},
+        {&TGIFCommentExtension::Class(), bsCommentExtension},
+        {&TGIFApplicationExtension::Class(), bsApplicationExtension},
+    };
+    return registry;
+}
+
+template <typename T>
+std::unique_ptr<TGIFExtension> Make(TGIFSubImage& frame) {
+    return std::make_unique<T>(frame);
+}
+
+} // namespace
+
+// ---- Base ------------------------------------------------------------------------------------
+
+TGIFExtension::TGIFExtension(TGIFSubImage& frame) : TGIFItem(frame.OwnerImage()), frame_(frame) {}
+
+void TGIFExtension::LoadFromStream(TStream& stream) {
+    uint8_t head[2];
+    ReadExact(stream, head, 2);
+    if (head[0] != bsExtensionIntroducer) RaiseGifError(sBadExtensionLabel);
+    if (head[1] != GetExtensionType()) RaiseGifError(sBadExtensionInstance);
+}
+
+void TGIFExtension::SaveToStream(TStream& stream) {
+    WriteByteTo(stream, bsExtensionIntroducer);
+    WriteByteTo(stream, GetExtensionType());
+}
+
+void TGIFExtension::RegisterExtension(uint8_t label, const TGIFExtensionClass& cls) {
+    ExtensionRegistry().push_back({&cls, label});
+}
+
+const TGIFExtensionClass* TGIFExtension::SameClass(const TGIFExtensionClass& self, TStream&) { return &self; }
+
+const TGIFExtensionClass* TGIFExtension::FindExtension(TStream& stream) {
+    TStreamPositionGuard restore(stream);
+    const std::optional<uint8_t> label = ReadByteFrom(stream);
+    if (!label) return nullptr;
+    const TGIFExtensionClass* cls = nullptr;
+    const auto& registry = ExtensionRegistry();
+    for (auto it = registry.rbegin(); it != registry.rend(); ++it)
+        if (it->Label == *label) {
+            cls = it->Class;
+            break;
+        }
+    const int64_t afterLabel = stream.Position();
+    while (cls) {
+        stream.SetPosition(afterLabel);
+        const TGIFExtensionClass* sub = cls->FindSubExtension(*cls, stream);
+        if (sub == cls || !sub) break;
+        cls = sub;
+    }
+    return cls;
+}
+
+// ---- Graphic control -------------------------------------------------------------------------
+
+const TGIFExtensionClass& TGIFGraphicControlExtension::Class() {
+    static const TGIFExtensionClass cls{"TGIFGraphicControlExtension", Make<TGIFGraphicControlExtension>, SameClass};
+    return cls;
+}
+
+TGIFGraphicControlExtension::TGIFGraphicControlExtension(TGIFSubImage& frame) : TGIFExtension(frame) {
+    if (!frame.ControlExtension()) frame.SetControlExtension(this);
+}
+
+TGIFGraphicControlExtension::~TGIFGraphicControlExtension() {
+    if (GetTransparent()) OwnerFrame().SetTransparentFlag(false);
+    if (OwnerFrame().ControlExtension() == this) OwnerFrame().SetControlExtension(nullptr);
+}
+
+void TGIFGraphicControlExtension::LoadFromStream(TStream& stream) {
+    TGIFExtension::LoadFromStream(stream);
+    uint8_t bytes[kGCERecSize] = {};
+    const int64_t got = stream.Read(bytes, kGCERecSize);
+    rec_ = {bytes[0], bytes[1], LoadU16LE(bytes + 2), bytes[4], bytes[5]};
+    if (got < static_cast<int64_t>(kGCERecSize)) {
+        Warning(TGIFSeverity::gsWarning, sOutOfData);
+        return;
+    }
+    if (GetTransparent()) OwnerFrame().SetTransparentFlag(true);
+}
+
+void TGIFGraphicControlExtension::SaveToStream(TStream& stream) {
+    TGIFExtension::SaveToStream(stream);
+    uint8_t bytes[kGCERecSize] = {rec_.BlockSize, rec_.PackedFields, 0, 0, rec_.TransparentColorIndex, rec_.Terminator};
+    StoreU16LE(bytes + 2, rec_.DelayTime);
+    stream.WriteBuffer(bytes, kGCERecSize);
+}
+
+void TGIFGraphicControlExtension::SetTransparent(bool value) {
+    rec_.PackedFields = static_cast<uint8_t>(value ? rec_.PackedFields | 0x01 : rec_.PackedFields & ~0x01);
+    OwnerFrame().SetTransparentFlag(value);
+}
+
+void TGIFGraphicControlExtension::SetTransparentColorIndex(uint8_t index) {
+    const TGIFColorMap& map = OwnerFrame().ActiveColorMap();
+    if (map.EntryCount() > 0 && index >= map.EntryCount()) {
+        Warning(TGIFSeverity::gsWarning, sBadColorIndex);
+        index = 0;
+    }
+    rec_.TransparentColorIndex = index;
+}
+
+TColor TGIFGraphicControlExtension::GetTransparentColor() const {
+    return OwnerFrame().ActiveColorMap().GetColor(rec_.TransparentColorIndex);
+}
+
+void TGIFGraphicControlExtension::SetTransparentColor(TColor color) {
+    rec_.TransparentColorIndex = static_cast<uint8_t>(OwnerFrame().ActiveColorMap().AddUnique(color));
+}
+
+void TGIFGraphicControlExtension::SetUserInput(bool value) {
+    rec_.PackedFields = static_cast<uint8_t>(value ? rec_.PackedFields | 0x02 : rec_.PackedFields & ~0x02);
+}
+
+TDisposalMethod TGIFGraphicControlExtension::GetDisposal() const {
+    // Values 4-7 are reserved; they read as the last defined method.
+    const int value = (rec_.PackedFields >> 2) & 7;
+    return static_cast<TDisposalMethod>(value > 3 ? 3 : value);
+}
+
+void TGIFGraphicControlExtension::SetDisposal(TDisposalMethod value) {
+    rec_.PackedFields = static_cast<uint8_t>((rec_.PackedFields & ~0x1C) | ((static_cast<unsigned>(value) & 7) << 2));
+}
+
+// ---- Plain text ------------------------------------------------------------------------------
+
+const TGIFExtensionClass& TGIFTextExtension::Class() {
+    static const TGIFExtensionClass cls{"TGIFTextExtension", Make<TGIFTextExtension>, SameClass};
+    return cls;
+}
+
+void TGIFTextExtension::LoadFromStream(TStream& stream) {
+    TGIFExtension::LoadFromStream(stream);
+    uint8_t b[kPlainTextRecSize];
+    ReadExact(stream, b, kPlainTextRecSize);
+    rec_ = {b[0], LoadU16LE(b + 1), LoadU16LE(b + 3), LoadU16LE(b + 5), LoadU16LE(b + 7), b[9], b[10], b[11], b[12]};
+    TextLines = ReadSubBlockLines(stream);
+}
+
+void TGIFTextExtension::SaveToStream(TStream& stream) {
+    TGIFExtension::SaveToStream(stream);
+    uint8_t b[kPlainTextRecSize] = {rec_.BlockSize};
+    StoreU16LE(b + 1, rec_.Left);
+    StoreU16LE(b + 3, rec_.Top);
+    StoreU16LE(b + 5, rec_.Width);
+    StoreU16LE(b + 7, rec_.Height);
+    b[9] = rec_.CellWidth;
+    b[10] = rec_.CellHeight;
+    b[11] = rec_.TextFGColorIndex;
+    b[12] = rec_.TextBGColorIndex;
+    stream.WriteBuffer(b, kPlainTextRecSize);
+    WriteSubBlockLines(stream, TextLines);
+}
+
+uint16_t TGIFTextExtension::GetBounds(int i) const {
+    switch (i) {
+    case 1: return rec_.Left;
+    case 2: return rec_.Top;
+    case 3: return rec_.Width;
+    case 4: return rec_.Height;
+    default: return 0;
+    }
+}
+
+void TGIFTextExtension::SetBounds(int i, uint16_t value) {
+    switch (i) {
+    case 1: rec_.Left = value; break;
+    case 2: rec_.Top = value; break;
+    case 3: rec_.Width = value; break;
+    case 4: rec_.Height = value; break;
+    default: break;
+    }
+}
+
+uint8_t TGIFTextExtension::GetCharWidthHeight(int i) const { return i == 1 ? rec_.CellWidth : i == 2 ? rec_.CellHeight : 0; }
+
+void TGIFTextExtension::SetCharWidthHeight(int i, uint8_t value) {
+    if (i == 1) rec_.CellWidth = value;
+    if (i == 2) rec_.CellHeight = value;
+}
+
+uint8_t TGIFTextExtension::GetColorIndex(int i) const {
+    return i == 1 ? rec_.TextFGColorIndex : i == 2 ? rec_.TextBGColorIndex : 0;
+}
+
+void TGIFTextExtension::SetColorIndex(int i, uint8_t value) {
+    if (i == 1) rec_.TextFGColorIndex = value;
+    if (i == 2) rec_.TextBGColorIndex = value;
+}
+
+TColor TGIFTextExtension::GetForegroundColor() const { return OwnerFrame().ActiveColorMap().GetColor(rec_.TextFGColorIndex); }
+void TGIFTextExtension::SetForegroundColor(TColor color) {
+    rec_.TextFGColorIndex = static_cast<uint8_t>(OwnerFrame().ActiveColorMap().AddUnique(color));
+}
+TColor TGIFTextExtension::GetBackgroundColor() const { return OwnerFrame().ActiveColorMap().GetColor(rec_.TextBGColorIndex); }
+void TGIFTextExtension::SetBackgroundColor(TColor color) {
+    rec_.TextBGColorIndex = static_cast<uint8_t>(OwnerFrame().ActiveColorMap().AddUnique(color));
+}
+
+// ---- Comment ---------------------------------------------------------------------------------
+
+const TGIFExtensionClass& TGIFCommentExtension::Class() {
+    static const TGIFExtensionClass cls{"TGIFCommentExtension", Make<TGIFCommentExtension>, SameClass};
+    return cls;
+}
+
+void TGIFCommentExtension::LoadFromStream(TStream& stream) {
+    TGIFExtension::LoadFromStream(stream);
+    TextLines = ReadSubBlockLines(stream);
+}
+
+void TGIFCommentExtension::SaveToStream(TStream& stream) {
+    TGIFExtension::SaveToStream(stream);
+    WriteSubBlockLines(stream, TextLines);
+}
+
+} // namespace vermaline

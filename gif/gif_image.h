@@ -1,0 +1,81 @@
+#pragma once
+// A GIF image: the logical screen with its global colour table, and its frames.
+#include <cstdint>
+#include <memory>
+
+#include "formats/platform/graphic.h"
+#include "gif/gif_header.h"
+#include "gif/gif_settings.h"
+#include "gif/gif_sub_image.h"
+#include "gif/gif_types.h"
+#include "reduce/reduce_colors.h"
+
+namespace vermaline {
+
+class TGIFImage : public TGraphic {
+public:
+    TGIFImage();
+    ~TGIFImage() override;
+
+    std::unique_ptr<TGraphic> NewInstance() const override { return std::make_unique<TGIFImage>(); }
+    const char* ClassName() const override { return "TGIFImage"; }
+    // Frames are not rendered yet: drawing raises "Object type not supported for operation".
+    void Draw(TCanvas& canvas, const TRect& rect) override;
+    bool Equals(const TGraphic& other) const override { return &other == this; }
+    bool Empty() const override { return frames_.Count() == 0; }
+    int Width() const override { return header_.Width(); }
+    int Height() const override { return header_.Height(); }
+    // Grows or shrinks the logical screen; it may not cut off a frame.
+    void SetWidth(int width) override;
+    void SetHeight(int height) override;
+    HPALETTE Palette() const override { return cachedPalette_; }
+    void SetPalette(HPALETTE palette) override;
+    void LoadFromStream(TStream& stream) override;
+    void SaveToStream(TStream& stream) override;
+
+    // Removes every frame and the global table; keeps the background index and aspect ratio.
+    void Clear();
+    void NewImage() { Clear(); }
+
+    TGIFHeader& Header() { return header_; }
+    const TGIFHeader& Header() const { return header_; }
+    TGIFImageList& Images() { return frames_; }
+    const TGIFImageList& Images() const { return frames_; }
+    TGIFGlobalColorMap& GlobalColorMap() { return header_.ColorMap(); }
+
+    TGIFVersion GetVersion() const;
+    int GetColorResolution() const;
+    int GetBitsPerPixel() const;
+    bool GetIsTransparent() const;
+    bool GetDoDither() const;
+
+    uint8_t GetBackgroundColorIndex() const { return header_.BackgroundColorIndex(); }
+    void SetBackgroundColorIndex(uint8_t index) { header_.SetBackgroundColorIndex(index); }
+    TColor GetBackgroundColor() const { return header_.GetBackgroundColor(); }
+    void SetBackgroundColor(TColor color) { header_.SetBackgroundColor(color); }
+    uint8_t GetAspectRatio() const { return header_.AspectRatio(); }
+    void SetAspectRatio(uint8_t value) { header_.SetAspectRatio(value); }
+
+    int ReductionBits() const { return reductionBits_; }
+    void SetReductionBits(int bits);
+    int AnimationSpeed() const { return animationSpeed_; }
+    void SetAnimationSpeed(int percent);
+
+    void Warning(const TGIFPersistent& sender, TGIFSeverity severity, const std::string& message) const;
+
+    TGIFDrawOptions DrawOptions = GIFImageDefaultDrawOptions;
+    TColorReduction ColorReduction = GIFImageDefaultColorReduction;
+    TDitherMode DitherMode = GIFImageDefaultDitherMode;
+    TGIFCompression Compression = GIFImageDefaultCompression;
+    TColor PaintBackgroundColor = clNone;
+    TGIFWarning WarningHandler;
+
+private:
+    TGIFImageList frames_;
+    TGIFHeader header_;
+    HPALETTE cachedPalette_;
+    int reductionBits_ = GIFImageDefaultColorReductionBits;
+    int animationSpeed_ = GIFImageDefaultAnimationSpeed;
+};
+
+} // namespace vermaline

@@ -1,0 +1,130 @@
+#pragma once
+// One frame of a GIF image: its descriptor, local colour table, extensions and pixel indices,
+// and the lists of frames and of a frame's extensions.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "formats/platform/graphics_types.h"
+#include "formats/platform/palette.h"
+#include "gif/gif_color_map.h"
+#include "gif/gif_extensions.h"
+#include "gif/gif_item.h"
+
+namespace vermaline {
+
+class TGIFGraphicControlExtension;
+class TGIFSubImage;
+
+class TGIFExtensionList : public TGIFList {
+public:
+    explicit TGIFExtensionList(TGIFSubImage& frame);
+    TGIFExtension* Extension(int index) const { return static_cast<TGIFExtension*>(Item(index)); }
+    std::vector<TGIFExtension*> Extensions() const;
+    // Reads extensions up to the byte that ends them (an image, the trailer or anything else).
+    void LoadFromStream(TStream& stream) override;
+
+private:
+    TGIFSubImage& frame_;
+};
+
+class TGIFImageList : public TGIFList {
+public:
+    using TGIFList::TGIFList;
+    TGIFSubImage* Image(int index) const;
+    std::vector<TGIFSubImage*> Frames() const;
+    void SaveToStream(TStream& stream) const override;
+    void LoadFromStream(TStream& stream) override;
+};
+
+class TGIFSubImage : public TGIFItem {
+public:
+    explicit TGIFSubImage(TGIFImage& owner);
+    ~TGIFSubImage() override;
+
+    TGIFVersion GetVersion() const override;
+    void SaveToStream(TStream& stream) override;
+    void LoadFromStream(TStream& stream) override;
+    // Recomputes the descriptor flags from the local table.
+    void Prepare();
+
+    // Decodes the image data (LZW minimum code size and data sub-blocks) into the pixels.
+    void Decompress(TStream& stream);
+    // Encodes the pixels as image data with the image's compression.
+    void Compress(TStream& stream);
+
+    const TImageDescriptor& Descriptor() const { return descriptor_; }
+    TImageDescriptor& Descriptor() { return descriptor_; }
+    TGIFLocalColorMap& ColorMap() { return colorMap_; }
+    const TGIFLocalColorMap& ColorMap() const { return colorMap_; }
+    TGIFExtensionList& Extensions() { return extensions_; }
+    const TGIFExtensionList& Extensions() const { return extensions_; }
+    // The local table when it has entries, else the global one when it has, else the local one.
+    const TGIFColorMap& ActiveColorMap() const;
+    TGIFColorMap& ActiveColorMap();
+
+    bool TransparentFlag() const { return transparentFlag_; }
+    void SetTransparentFlag(bool value) { transparentFlag_ = value; }
+    TGIFGraphicControlExtension* ControlExtension() const { return controlExtension_; }
+    void SetControlExtension(TGIFGraphicControlExtension* extension) { controlExtension_ = extension; }
+
+    int Left() const { return descriptor_.Left; }
+    int Top() const { return descriptor_.Top; }
+    int Width() const { return descriptor_.Width; }
+    int Height() const { return descriptor_.Height; }
+    // 1 left, 2 top, 3 width, 4 height; 0 for others.
+    int GetBounds(int i) const;
+    void SetBounds(int i, int value);
+    void DoSetBounds(int left, int top, int width, int height);
+    TRect GetBoundsRect() const { return {Left(), Top(), Left() + Width(), Top() + Height()}; }
+    TRect GetClientRect() const { return {0, 0, Width(), Height()}; }
+    bool GetInterlaced() const { return (descriptor_.PackedFields & 0x40) != 0; }
+    void SetInterlaced(bool value);
+    bool Empty() const;
+    int GetColorResolution() const { return colorMap_.GetBitsPerPixel() - 1; }
+    int GetBitsPerPixel() const { return colorMap_.GetBitsPerPixel(); }
+
+    uint8_t* PixelData() { return pixels_.data(); }
+    const uint8_t* PixelData() const { return pixels_.data(); }
+    uint64_t PixelDataSize() const { return pixels_.size(); }
+    void NewImage();
+    void FreeImage() { pixels_ = {}; }
+    void NeedImage();
+    uint8_t* GetScanline(int y);
+    uint8_t GetPixel(int x, int y);
+
+    void Clear();
+    // Drops the cached palette when it is not p.
+    void SetPalette(const HPALETTE& palette);
+
+private:
+    TImageDescriptor descriptor_;
+    TGIFLocalColorMap colorMap_;
+    TGIFExtensionList extensions_;
+    std::vector<uint8_t> pixels_;
+    HPALETTE cachedPalette_;
+    bool transparentFlag_ = false;
+    TGIFGraphicControlExtension* controlExtension_ = nullptr;
+};
+
+// The rows of an interlaced image in the order they are stored: every 8th row from 0, every 8th
+// from 4, every 4th from 2, every 2nd from 1. Works for every height, also below 8.
+class TGIFInterlace {
+public:
+    explicit TGIFInterlace(int height) : height_(height) {}
+    int Row() const { return row_; }
+    bool Done() const { return row_ >= height_; }
+    void Next() {
+        static constexpr int kStep[4] = {8, 8, 4, 2};
+        static constexpr int kStart[4] = {0, 4, 2, 1};
+        row_ += kStep[pass_];
+        while (row_ >= height_ && pass_ < 3) row_ = kStart[++pass_];
+    }
+
+private:
+    int height_;
+    int row_ = 0;
+    int pass_ = 0;
+};
+
+} // namespace vermaline
