@@ -17,8 +17,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShowEvent>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStatusBar>
 
 #include "app/gui/bitmap_image.h"
@@ -298,6 +298,16 @@ void TForm1::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) FitToFont();
 }
 
+void TForm1::CentreOnScreen() {
+    if (centred_) return;
+    centred_ = true;
+    if (const QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        const QSize frame = frameGeometry().size();
+        move(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2);
+    }
+}
+
 std::function<void()> TForm1::Guarded(std::function<void()> handler) {
     return [this, handler = std::move(handler)] {
         RunGuarded(handler, [this](const std::string& message) { ShowError(message); });
@@ -368,18 +378,14 @@ void TForm1::FormClose(QCloseEvent* event) {
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // The first showing after start-up centres the window on its screen and loads the settings.
-    // Only the first: loading again whenever the window comes back (a dialog of the batch
-    // closing, a return from another program) would put the stored folders and options back over
-    // the ones chosen since: during a batch, the destination would jump back to the stored folder
-    // and files would go where the user no longer points.
-    if (shown_) return;
-    shown_ = true;
-    if (const QScreen* screen = this->screen()) {
-        const QRect area = screen->availableGeometry();
-        const QSize frame = frameGeometry().size();
-        move(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2);
-    }
+    CentreOnScreen();
+    // Only the first showing after start-up loads the settings. Loading again whenever the
+    // window comes back (a dialog of the batch closing, a return from another program) would
+    // put the stored folders and options back over the ones chosen since: during a batch, the
+    // destination would jump back to the stored folder and files would go where the user no
+    // longer points.
+    if (settingsLoaded_) return;
+    settingsLoaded_ = true;
     FormCreate();
 }
 

@@ -94,6 +94,8 @@ private:
     void ArrangeControls();
     void FitToFont();
     void changeEvent(QEvent* event) override;
+    // Centres the window on its screen, the first time it is shown.
+    void CentreOnScreen();
     void ShowPreview();
     void LoadPicture(const std::string& path);
     // A slot that runs handler with its errors shown in the standard error display.
@@ -123,7 +125,8 @@ private:
     TForm2* form2_ = nullptr;
     TForm3* form3_ = nullptr;
     TForm4* form4_ = nullptr;
-    bool shown_ = false;   // the first showing centres the window and loads the settings
+    bool centred_ = false;   // centred on the screen at the first show
+    bool settingsLoaded_ = false;
 };
 
 // The filter texts of the two filter lists.

@@ -101,7 +101,7 @@ TEST(Cli, ATargetWithoutAreaWritesReplacesAndDeletesNothing) {
         const char* size;
         const char* shown;
     } sizes[] = {{"0x0", "0 x 0"}, {"0x10", "0 x 10"}, {"2%", "0 x 0"}, {"-50x10", "-50 x 10"}, {"-50%", "-20 x -15"}};
-    for (const char* format : {"bmp", "jpg", "wmf", "emf", "tif"}) {
+    for (const char* format : {"bmp", "jpg", "wmf", "emf", "tif", "tga"}) {
         const std::string existing = out + "/a." + format;
         test::WriteFile(existing, old);
         for (const auto& s : sizes) {

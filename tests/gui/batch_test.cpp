@@ -316,7 +316,9 @@ TEST_F(Batch, AFormatWithoutAWriterIsAnErrorNotASuccess) {
         EXPECT_TRUE(Form().BitBtn2->isEnabled());
     }
     const std::string cli = vermaline::test::Capture(std::string(VERMALINE_CONVERT) + " -f gif " + In("a.bmp") + " 2>&1");
-    if (!HasWriter(4)) EXPECT_EQ(cli, "vermaline-convert : Ce format de sortie n'est pas encore disponible.\n");
+    if (!HasWriter(4)) {
+        EXPECT_EQ(cli, "vermaline-convert : Ce format de sortie n'est pas encore disponible.\n");
+    }
     if (checked == 0) GTEST_SKIP() << "every format has its writer";
 }
 
