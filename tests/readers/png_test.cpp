@@ -239,6 +239,10 @@ TEST(PngReader, BitmapLayoutFollowsTheColourType) {
          TPixelFormat::pf24bit, 0, RGB(100, 100, 100)},
         {"palette", Png().Ihdr(2, 1, 1, 3).Chunk("PLTE", {1, 2, 3, 4, 5, 6}).Idat({0, 0x40}).End(), TPixelFormat::pf1bit, 2,
          RGB(1, 2, 3)},
+        // A palette shorter than the depth's range: the missing entries stay black.
+        {"2-bit palette of one colour", Png().Ihdr(2, 1, 2, 3).Chunk("PLTE", {9, 8, 7}).Idat({0, 0x30}).End(),
+         TPixelFormat::pf4bit, 16, RGB(9, 8, 7)},
+        {"empty palette", Png().Ihdr(1, 1, 8, 3).Chunk("PLTE", {}).Idat({0, 0}).End(), TPixelFormat::pf8bit, 0, RGB(0, 0, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,7 +255,7 @@ TEST(PngReader, BitmapLayoutFollowsTheColourType) {
     TPNGGraphic png;
     Load(png, cases[0].file.bytes);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(png.PaletteEntries()[i].peRed, 17 * i);
-    Load(png, cases.back().file.bytes);
+    Load(png, cases[7].file.bytes);
     EXPECT_EQ(Pixel(png, 1, 0), RGB(4, 5, 6));
 }
 
