@@ -93,7 +93,10 @@ void TTIFFGraphic::DecodeImage(TStream& stream, TDecoder* decoder, std::vector<u
     const uint64_t chunkHeight = tiled ? p.TileSizeY : std::clamp<uint64_t>(p.StripRowCounts[0], 1, height);
     const uint64_t across = CeilDiv(width, chunkWidth), down = CeilDiv(height, chunkHeight);
     const uint64_t chunkRowBytes = PackedRowBytes(static_cast<int64_t>(chunkWidth), static_cast<int>(pixelBits));
-    if (!ImageSizeAllowed(static_cast<int64_t>(chunkWidth), static_cast<int64_t>(chunkHeight), static_cast<int>(pixelBits)))
+    // A tile may overhang the image, but not by more than a tile of 4096 pixels would: larger
+    // ones only make a few bytes claim a huge buffer.
+    if (!ImageSizeAllowed(static_cast<int64_t>(chunkWidth), static_cast<int64_t>(chunkHeight), static_cast<int>(pixelBits)) ||
+        (tiled && (chunkWidth > std::max<uint64_t>(width, 4096) || chunkHeight > std::max<uint64_t>(height, 4096))))
         Fail(vsInvalidImage);
     const uint64_t perPlane = across * down;
     const uint64_t total = std::min<uint64_t>(offsets.size(), perPlane * planes);
