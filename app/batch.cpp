@@ -48,7 +48,9 @@ void ConvertEntry(TBatchWindow& window, int index, const TAcceptance& accepted, 
     window.ShowStatus(batch_texts::kLoading + text);
     const TEntryName entry = SplitEntry(text);
     const std::string source = SourcePath(window.SourceFolder(), entry);
-    TGraphic& graphic = window.LoadPreview(source);
+    // The user may preview another file while the window runs: this step keeps its own graphic.
+    const std::shared_ptr<TGraphic> loaded = window.LoadPreview(source);
+    TGraphic& graphic = *loaded;
     if (window.Visualise()) window.ProcessMessages();
 
     TConversionOptions options = window.Options();

@@ -1,6 +1,7 @@
 #pragma once
 // The batch the "&Convertir" button runs, written against the window it drives so that the
 // same sequence runs in the Qt window and in tests.
+#include <memory>
 #include <string>
 
 #include "app/conversion_options.h"
@@ -36,8 +37,9 @@ public:
     // width and height fields into it); returns whether it closed with the OK result.
     virtual bool ShowOptionsDialog(TOutputFormat format) = 0;
 
-    // Loads the file into the preview and returns the loaded graphic.
-    virtual TGraphic& LoadPreview(const std::string& path) = 0;
+    // Loads the file into the preview and returns the loaded graphic, which the batch keeps
+    // alive for its whole step whatever the preview shows meanwhile.
+    virtual std::shared_ptr<TGraphic> LoadPreview(const std::string& path) = 0;
     // "Visualiser": whether to let the pending window messages run once per file.
     virtual bool Visualise() = 0;
     virtual void ProcessMessages() = 0;

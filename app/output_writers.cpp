@@ -3,6 +3,7 @@
 #include "app/drawing_step.h"
 #include "app/metafile_output.h"
 #include "app/str_to_int.h"
+#include "app/targa_output.h"
 #include "formats/platform/bitmap.h"
 #include "formats/platform/exceptions.h"
 #include "formats/platform/file_names.h"
@@ -65,6 +66,7 @@ bool HasWriter(int formatIndex) {
     case TOutputFormat::ofWindowsMetafile:
     case TOutputFormat::ofEnhancedMetafile:
     case TOutputFormat::ofTiff:
+    case TOutputFormat::ofTarga:
         return true;
     default:
         return false;
@@ -74,7 +76,10 @@ bool HasWriter(int formatIndex) {
 std::optional<std::string> WriteOutput(TGraphic& graphic, TTargetSize size, const std::string& folder,
                                        const std::string& baseName, const TConversionOptions& options) {
     const int index = options.FormatIndex;
-    if (!HasWriter(index)) return std::nullopt;
+    if (!HasWriter(index)) {
+        if (index >= 0 && index < kOutputFormatCount) throw EInvalidGraphicOperation(messages::kFormatUnavailable);
+        return std::nullopt;
+    }
     CheckTargetSize(size);
     const std::string path = OutputPath(folder, baseName, index);
     switch (static_cast<TOutputFormat>(index)) {
@@ -83,6 +88,7 @@ std::optional<std::string> WriteOutput(TGraphic& graphic, TTargetSize size, cons
     case TOutputFormat::ofWindowsMetafile:
     case TOutputFormat::ofEnhancedMetafile: WriteMetafileOutput(graphic, size, options, path); break;
     case TOutputFormat::ofTiff: WriteTiff(graphic, size, options.ColorIndex, path); break;
+    case TOutputFormat::ofTarga: WriteTargaOutput(graphic, size, options.ColorIndex, path); break;
     default: return std::nullopt;
     }
     return path;

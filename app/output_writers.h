@@ -15,6 +15,8 @@ class TGraphic;
 namespace messages {
 // A target of zero or negative width or height: nothing is drawn, so nothing may be written.
 inline constexpr const char* kInvalidTargetSize = "Taille de l'image cible incorrecte (%d x %d).";
+// An entry of the format list whose writer is not there yet.
+inline constexpr const char* kFormatUnavailable = "Ce format de sortie n'est pas encore disponible.";
 } // namespace messages
 
 // Raises EInvalidGraphicOperation kInvalidTargetSize unless both sides are positive.
@@ -26,7 +28,9 @@ std::string OutputPath(const std::string& folder, const std::string& baseName, i
 
 // Writes graphic, drawn at size, in the format options.FormatIndex selects, and returns the
 // path written. A size that is not positive on both sides is refused before anything is
-// written. Indices without a writer write nothing and return no path.
+// written. An entry of the list without a writer raises EInvalidGraphicOperation
+// kFormatUnavailable (writing nothing must not pass for success); an index outside the list
+// writes nothing and returns no path.
 std::optional<std::string> WriteOutput(TGraphic& graphic, TTargetSize size, const std::string& folder,
                                        const std::string& baseName, const TConversionOptions& options);
 

@@ -58,6 +58,7 @@ public:
     // Repeats one unit count times.
     void Fill(const uint8_t* unit, uint64_t count) {
         const uint64_t n = Clip(count);
+        if (n == 0) return;
         uint8_t* out = data_ + written_ * unit_;
         if (unit_ == 1) {
             std::memset(out, *unit, static_cast<size_t>(n));

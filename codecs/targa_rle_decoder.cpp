@@ -19,8 +19,10 @@ size_t TTargaRLEDecoder::BytesPerPixel(uint32_t pixelDepth) {
 }
 
 int64_t TTargaRLEDecoder::MaxEncodedBytes(uint32_t pixelDepth, int64_t count) {
+    // A packet covers at least one pixel: a header and at most one pixel's bytes per pixel. (Long
+    // literals cost less, but a literal of one pixel then a run of two costs more than them.)
     if (count <= 0) return 0;
-    return count * static_cast<int64_t>(BytesPerPixel(pixelDepth)) + (count + 127) / 128;
+    return count * (1 + static_cast<int64_t>(BytesPerPixel(pixelDepth)));
 }
 
 void TTargaRLEDecoder::Decode(std::span<const uint8_t>& source, std::span<uint8_t>& destination, int64_t /*packedSize*/,

@@ -24,7 +24,7 @@ public:
 
     // Bytes of one pixel: 8 → 1, 15 and 16 → 2, 24 → 3, 32 → 4, anything else 0.
     static size_t BytesPerPixel(uint32_t pixelDepth);
-    // Largest encoding of count pixels (all literal packets).
+    // Room that always holds the encoding of count pixels.
     static int64_t MaxEncodedBytes(uint32_t pixelDepth, int64_t count);
 
     uint32_t PixelDepth;

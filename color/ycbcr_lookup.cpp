@@ -28,17 +28,27 @@ void TColorManager::SetYCbCrParameters(std::span<const float> weights, uint8_t h
 }
 
 void TColorManager::CreateYCbCrLookup() {
-    const long double kr = lumaWeights_[0];
-    const long double kg = lumaWeights_[1];
-    const long double kb = lumaWeights_[2];
-    const float f1 = float(2 - 2 * kr);
-    const float f2 = float(kr * f1 / kg);
-    const float f3 = float(2 - 2 * kb);
-    const float f4 = float(kb * f3 / kg);
-    chromaFactors_ = {f1, f2, f3, f4};
+    const bool ycbcr = sourceColorScheme_ == TColorScheme::csYCbCr;
+    if (ycbcr) {
+        const long double kr = lumaWeights_[0];
+        const long double kg = lumaWeights_[1];
+        const long double kb = lumaWeights_[2];
+        const float f1 = float(2 - 2 * kr);
+        const float f3 = float(2 - 2 * kb);
+        chromaFactors_ = {f1, float(kr * f1 / kg), f3, float(kb * f3 / kg)};
+    } else {
+        // PhotoYCC has factors of its own: Photo-CD converts with luma 1.3584 Y and chroma
+        // 1.8215 (C2 - 137) for red, -0.9271435 (C2 - 137) - 0.4302726 (C1 - 156) for green and
+        // 2.2179 (C1 - 156) for blue, which leaves headroom above white; shown on a display that
+        // range is brought back to 0..255, so relative to the stored luma each factor is divided
+        // by the luma gain. The weights of SetYCbCrParameters do not apply.
+        constexpr long double kLumaGain = 1.3584L;
+        chromaFactors_ = {float(1.8215L / kLumaGain), float(0.9271435L / kLumaGain), float(2.2179L / kLumaGain),
+                          float(0.4302726L / kLumaGain)};
+    }
+    const float f1 = chromaFactors_[0], f2 = chromaFactors_[1], f3 = chromaFactors_[2], f4 = chromaFactors_[3];
     // YCbCr centres both chroma samples on 128; PhotoYCC stores C1 (blue) around 156 and C2
     // (red) around 137.
-    const bool ycbcr = sourceColorScheme_ == TColorScheme::csYCbCr;
     crOffset_ = ycbcr ? 128 : 137;
     cbOffset_ = ycbcr ? 128 : 156;
     for (int i = 0; i < 256; ++i) {

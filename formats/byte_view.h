@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,12 @@ inline uint32_t LoadU32LE(const uint8_t* p) {
 }
 inline uint32_t LoadU32BE(const uint8_t* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+inline float LoadF32LE(const uint8_t* p) {
+    const uint32_t bits = LoadU32LE(p);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
 }
 inline void StoreU16LE(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v);
@@ -88,6 +95,7 @@ public:
     int16_t I16BE(uint64_t offset) const { return static_cast<int16_t>(U16BE(offset)); }
     int32_t I32LE(uint64_t offset) const { return static_cast<int32_t>(U32LE(offset)); }
     int32_t I32BE(uint64_t offset) const { return static_cast<int32_t>(U32BE(offset)); }
+    float F32LE(uint64_t offset) const { return LoadF32LE(At(offset, 4)); }
     std::span<const uint8_t> Bytes(uint64_t offset, uint64_t count) const {
         return {At(offset, count), static_cast<size_t>(count)};
     }
@@ -132,6 +140,45 @@ private:
     std::span<const uint8_t> bytes_;
     TTruncation truncation_;
     uint64_t position_ = 0;
+};
+
+// ---- A growing output buffer --------------------------------------------------------------
+
+// What the writers build their files in: appends fixed-width values in either byte order, and
+// patches values whose content is known only later (sizes, counts, offsets).
+class TByteWriter {
+public:
+    void U8(uint8_t value) { bytes_.push_back(value); }
+    void U16LE(uint16_t value) { StoreU16LE(Grow(2), value); }
+    void U16BE(uint16_t value) { StoreU16BE(Grow(2), value); }
+    void U32LE(uint32_t value) { StoreU32LE(Grow(4), value); }
+    void U32BE(uint32_t value) { StoreU32BE(Grow(4), value); }
+    void I16LE(int16_t value) { U16LE(static_cast<uint16_t>(value)); }
+    void I32LE(int32_t value) { U32LE(static_cast<uint32_t>(value)); }
+    void F32LE(float value) {
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        U32LE(bits);
+    }
+    void Append(std::span<const uint8_t> bytes) { bytes_.insert(bytes_.end(), bytes.begin(), bytes.end()); }
+    void Append(const void* data, size_t size) { Append({static_cast<const uint8_t*>(data), size}); }
+    // Overwrite bytes already written; the offset must lie inside them.
+    void PatchU16LE(size_t offset, uint16_t value) { StoreU16LE(At(offset, 2), value); }
+    void PatchU32LE(size_t offset, uint32_t value) { StoreU32LE(At(offset, 4), value); }
+    size_t Size() const { return bytes_.size(); }
+    std::vector<uint8_t>& Bytes() { return bytes_; }
+
+private:
+    uint8_t* Grow(size_t count) {
+        bytes_.resize(bytes_.size() + count);
+        return bytes_.data() + bytes_.size() - count;
+    }
+    uint8_t* At(size_t offset, size_t count) {
+        if (offset > bytes_.size() || count > bytes_.size() - offset) throw std::out_of_range("TByteWriter patch");
+        return bytes_.data() + offset;
+    }
+
+    std::vector<uint8_t> bytes_;
 };
 
 // ---- A reader over a stream -----------------------------------------------------------------

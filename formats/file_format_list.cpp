@@ -9,9 +9,18 @@
 #include "formats/platform/metafile.h"
 #include "formats/platform/picture.h"
 #include "formats/platform/stream.h"
-#include "formats/readers/pcx.h"
+#include "formats/readers/alias_wavefront.h"
+#include "formats/readers/autodesk.h"
+#include "formats/readers/dr_halo.h"
 #include "formats/readers/eps.h"
+#include "formats/readers/paint_shop_pro.h"
+#include "formats/readers/pcx.h"
+#include "formats/readers/photo_cd.h"
+#include "formats/readers/photoshop.h"
 #include "formats/readers/png.h"
+#include "formats/readers/portable_pixmap.h"
+#include "formats/readers/sgi.h"
+#include "formats/readers/targa.h"
 #include "formats/readers/tiff.h"
 
 namespace vermaline {
@@ -58,10 +67,20 @@ std::vector<TFormatRegistration> SystemFormats() {
          {{"jfif", "Images JFIF"}, {"jpg", "Images JPG"}, {"jpe", "Images JPE"}, {"jpeg", "Images JPEG"}}},
         {GraphicClassOf<TBitmap>(), "Bitmaps Windows", kRaster,
          {{"rle", "Bitmaps Windows (Run length encoded)"}, {"dib", "Bitmaps Windows (Device independant)"}}},
+        {GraphicClassOf<TTargaGraphic>(), "Images Truevision", kRaster, {{"win"}, {"vst"}, {"vda"}, {"tga"}, {"icb"}}},
         {GraphicClassOf<TTIFFGraphic>(), "Images Tagged image file format", TFormatTypes{TFormatType::ftMultiImage, TFormatType::ftRaster},
          {{"tiff", "Images TIFF Macintosh"}, {"tif", "Images PC TIF"}, {"fax", "Images GFI fax"}}},
         {GraphicClassOf<TEPSGraphic>(), "Postcript encapsulé", kRaster, {{"eps"}}},
         {GraphicClassOf<TPCXGraphic>(), "Images ZSoft Paintbrush", kRaster, {{"pcx"}, {"pcc"}, {"scr", "Capture d'ecrant Word 5.x"}}},
+        {GraphicClassOf<TRLAGraphic>(), "Images Alias/Wavefront", kRaster, {{"rpf"}, {"rla"}}},
+        {GraphicClassOf<TSGIGraphic>(), "Images SGI", kRaster, {{"sgi", "Images SGI true color"}, {"rgba", "Images SGI true color avec canal alpha"}, {"rgb", "Images SGI true color"}, {"bw", "Images SGI noir/blanc"}}},
+        {GraphicClassOf<TPSDGraphic>(), "Images Photoshop", TFormatTypes{TFormatType::ftLayered, TFormatType::ftRaster}, {{"psd"}, {"pdd"}}},
+        {GraphicClassOf<TPPMGraphic>(), "Images Portable map", kRaster,
+         {{"ppm", "Images Portable pixel map"}, {"pgm", "Images Portable gray map"}, {"pbm", "Images Portable bitmap"}}},
+        {GraphicClassOf<TAutodeskGraphic>(), "Images Autodesk", kRaster, {{"cel"}, {"pic"}}},
+        {GraphicClassOf<TPCDGraphic>(), "Images Kodak Photo-CD", kRaster, {{"pcd"}}},
+        {GraphicClassOf<TCUTGraphic>(), "Images Dr. Halo", kRaster, {{"cut"}}},
+        {GraphicClassOf<TPSPGraphic>(), "Images Paintshop Pro", TFormatTypes{TFormatType::ftRaster, TFormatType::ftVector}, {{"psp"}}},
         {GraphicClassOf<TPNGGraphic>(), "Images Portable network graphic", kRaster, {{"png"}}},
     };
 }

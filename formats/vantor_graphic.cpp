@@ -1,5 +1,6 @@
 #include "formats/vantor_graphic.h"
 
+#include <exception>
 #include <utility>
 
 #include "formats/byte_view.h"
@@ -109,16 +110,22 @@ uint8_t ProgressPercent(uint32_t y, uint32_t height) {
     return static_cast<uint8_t>((uint64_t(y) * 100 + height / 2) / height);
 }
 
-TProgressPhase::TProgressPhase(TVantorGraphic& graphic, const char* text, uint32_t width) : graphic_(graphic) {
+TProgressPhase::TProgressPhase(TVantorGraphic& graphic, const char* text, uint32_t width)
+    : graphic_(graphic), pendingErrors_(std::uncaught_exceptions()) {
     graphic_.ProgressArea = Rect(0, 0, static_cast<int32_t>(width), 1);
     graphic_.Progress(TProgressStage::psStarting, 0, false, graphic_.ProgressArea, text);
 }
 
-TProgressPhase::~TProgressPhase() {
+TProgressPhase::~TProgressPhase() noexcept(false) {
+    const auto end = [&] { graphic_.Progress(TProgressStage::psEnding, 0, false, graphic_.ProgressArea, ""); };
+    if (std::uncaught_exceptions() == pendingErrors_) {
+        end();  // a handler may still abort the load here
+        return;
+    }
     try {
-        graphic_.Progress(TProgressStage::psEnding, 0, false, graphic_.ProgressArea, "");
+        end();
     } catch (...) {
-        // A handler failing at the end of a phase must not replace the error being reported.
+        // The phase is ending because of an error; a handler's own failure must not replace it.
     }
 }
 

@@ -185,7 +185,8 @@ protected:
 class TProgressPhase {
 public:
     TProgressPhase(TVantorGraphic& graphic, const char* text, uint32_t width);
-    ~TProgressPhase();
+    // Lets a handler's exception (an abort) through, unless the phase ends because of another one.
+    ~TProgressPhase() noexcept(false);
     TProgressPhase(const TProgressPhase&) = delete;
     TProgressPhase& operator=(const TProgressPhase&) = delete;
 
@@ -193,6 +194,7 @@ public:
 
 private:
     TVantorGraphic& graphic_;
+    int pendingErrors_;
 };
 
 // y × 100 / height rounded to nearest, the percentage of a running notification.

@@ -1,29 +1,8 @@
-// Loads arbitrary bytes as an enhanced metafile and plays it onto a small bitmap: malformed input must
-// raise EInvalidGraphic, never crash, hang or read outside the data.
-#include <cstddef>
-#include <cstdint>
-#include <span>
-
-#include "formats/platform/bitmap.h"
-#include "formats/platform/exceptions.h"
-#include "formats/platform/metafile.h"
-#include "formats/platform/stream.h"
+// Enhanced metafiles over arbitrary bytes (see reader_fuzz.h): loaded, played onto a bitmap and
+// saved in the other metafile format. Windows metafiles have their own target.
 #include "formats/platform/emf_format.h"
+#include "formats/platform/metafile.h"
+#include "fuzz/reader_fuzz.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using namespace vermaline;
-    // The other format has its own target.
-    if (!IsEmf(std::span(data, size))) return 0;
-    try {
-        TBytesStream stream(data, size);
-        TMetafile metafile;
-        metafile.LoadFromStream(stream);
-        TBitmap target(48, 32, TPixelFormat::pf24bit);
-        target.Canvas().StretchDraw(Rect(0, 0, 48, 32), metafile);
-        metafile.SetEnhanced(!metafile.Enhanced());
-        TMemoryStream saved;
-        metafile.SaveToStream(saved);
-    } catch (const EInvalidGraphic&) {
-    }
-    return 0;
-}
+VERMALINE_READER_FUZZ(vermaline::TMetafile, .Accept = [](std::span<const uint8_t> data) { return vermaline::IsEmf(data); },
+                      .Exercise = [](vermaline::TMetafile& metafile) { metafile.SetEnhanced(false); })

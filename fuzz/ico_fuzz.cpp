@@ -1,19 +1,5 @@
-// libFuzzer target: the icon reader over arbitrary bytes must load or raise, nothing else.
-#include <cstddef>
-#include <cstdint>
-
-#include "formats/platform/exceptions.h"
+// The icon reader over arbitrary bytes (see reader_fuzz.h).
 #include "formats/platform/icon.h"
-#include "formats/platform/stream.h"
+#include "fuzz/reader_fuzz.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    vermaline::TBytesStream stream(data, size);
-    vermaline::TIcon icon;
-    try {
-        icon.LoadFromStream(stream);
-        vermaline::TMemoryStream saved;
-        icon.SaveToStream(saved);
-    } catch (const vermaline::Exception&) {
-    }
-    return 0;
-}
+VERMALINE_READER_FUZZ(vermaline::TIcon)

@@ -24,9 +24,10 @@
 namespace vermaline::fuzz {
 
 // Images up to the system's limit of 2^28 pixels are valid, and a run-length file can claim one in
-// a few bytes; decoding that much on every run would leave no time for anything else. Claims
-// above this are skipped unless they exceed the limit, since those are refused before allocation.
-inline constexpr uint64_t kFuzzPixels = uint64_t(1) << 22;
+// a few bytes; decoding, drawing and saving that much on every run would leave no time for
+// anything else. Claims above this are skipped unless they exceed the limit, since those are
+// refused before allocation.
+inline constexpr uint64_t kFuzzPixels = uint64_t(1) << 20;
 
 inline bool SkipClaim(uint64_t pixels) { return pixels > kFuzzPixels && pixels <= kMaxImagePixels; }
 

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "formats/platform/stream.h"
+#include "gif/gif_interlace.h"
 #include "gif/gif_messages.h"
 #include "gif/gif_sub_block_writer.h"
-#include "gif/gif_sub_image.h"
 
 namespace vermaline {
 

@@ -67,7 +67,8 @@ int TGIFImage::GetBitsPerPixel() const {
 
 bool TGIFImage::GetIsTransparent() const {
     for (const TGIFSubImage* frame : frames_.Frames())
-        if (frame->ControlExtension() && frame->ControlExtension()->GetTransparent()) return true;
+        for (const TGIFExtension* extension : frame->Extensions().Extensions())
+            if (auto* gce = dynamic_cast<const TGIFGraphicControlExtension*>(extension); gce && gce->GetTransparent()) return true;
     return false;
 }
 

@@ -5,7 +5,7 @@
 
 #include "gif/gif_messages.h"
 #include "gif/gif_stream_io.h"
-#include "gif/gif_sub_image.h"
+#include "gif/gif_interlace.h"
 
 namespace vermaline {
 

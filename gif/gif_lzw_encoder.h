@@ -7,22 +7,24 @@
 
 namespace vermaline {
 
-// The string table: (prefix code, pixel) -> code, in 8009 slots with open addressing.
+// The string table: (prefix code, pixel) -> code, in 8192 slots with open addressing. A table
+// holds at most 4093 codes between clears, so at least half the slots stay empty and every
+// probe ends.
 class THashTable {
 public:
-    static constexpr int kSlots = 8009;  // prime
+    static constexpr int kSlots = 8192;
 
     THashTable() { EmptyAll(); }
     void EmptyAll() { slots_.fill(kEmpty); }
     // key = prefix code × 256 + pixel (20 bits).
     void StoreCode(uint32_t key, int code) {
-        int s = SlotOf(key);
-        while (slots_[static_cast<size_t>(s)] != kEmpty) s = NextSlot(s);
-        slots_[static_cast<size_t>(s)] = (key << 12) | (uint32_t(code) & 4095);
+        uint32_t s = SlotOf(key);
+        while (slots_[s] != kEmpty) s = (s + 1) & (kSlots - 1);
+        slots_[s] = (key << 12) | (uint32_t(code) & 4095);
     }
     int FindCode(uint32_t key) const {
-        for (int s = SlotOf(key);; s = NextSlot(s)) {
-            const uint32_t slot = slots_[static_cast<size_t>(s)];
+        for (uint32_t s = SlotOf(key);; s = (s + 1) & (kSlots - 1)) {
+            const uint32_t slot = slots_[s];
             if (slot == kEmpty) return -1;
             if ((slot >> 12) == key) return static_cast<int>(slot & 4095);
         }
@@ -31,10 +33,9 @@ public:
 private:
     // Every key of a table has a code below 4095, so no stored slot is all ones.
     static constexpr uint32_t kEmpty = 0xFFFFFFFF;
-    static int SlotOf(uint32_t key) { return static_cast<int>((key ^ (key >> 4)) % kSlots); }
-    // Linear probing visits every slot; the table never holds more than 4095 of its 8009 slots,
-    // so every probe ends.
-    static int NextSlot(int s) { return s + 1 == kSlots ? 0 : s + 1; }
+    // Multiplicative hashing spreads the keys of long strings of one pixel, which differ only
+    // in their prefix code.
+    static uint32_t SlotOf(uint32_t key) { return (key * 2654435761u) >> (32 - 13); }
 
     std::array<uint32_t, kSlots> slots_;
 };

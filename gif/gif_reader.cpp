@@ -3,7 +3,6 @@
 // body.
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 
 #include "formats/byte_view.h"
 #include "gif/gif_extensions.h"

@@ -16,9 +16,6 @@ public:
         block_[fill_++] = value;
         if (fill_ == 256) EmitSubBlock();
     }
-    void Write(const uint8_t* bytes, int64_t n) {
-        for (int64_t i = 0; i < n; ++i) PutByte(bytes[i]);
-    }
     // Writes the bytes collected so far as one sub-block; nothing when there are none, so data
     // ending on a sub-block boundary gets no empty sub-block before the terminator.
     void Flush() {

@@ -149,7 +149,7 @@ void TGIFSubImage::Decompress(TStream& stream) {
     if (!ImageSizeAllowed(Width(), Height(), 8)) RaiseGifError(sBadDimension);
     NewImage();
     // Pixels the data does not reach show the transparent colour, or colour 0.
-    if (transparentFlag_ && controlExtension_)
+    if (transparentFlag_ && controlExtension_ && !pixels_.empty())
         std::memset(pixels_.data(), controlExtension_->GetTransparentColorIndex(), pixels_.size());
     TGIFLZWDecoder decoder(stream, [this](const char* message) { Warning(TGIFSeverity::gsWarning, message); });
     decoder.Decode(pixels_.data(), Width(), Height(), GetInterlaced());

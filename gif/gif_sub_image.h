@@ -9,6 +9,7 @@
 #include "formats/platform/palette.h"
 #include "gif/gif_color_map.h"
 #include "gif/gif_extensions.h"
+#include "gif/gif_interlace.h"
 #include "gif/gif_item.h"
 
 namespace vermaline {
@@ -105,26 +106,6 @@ private:
     HPALETTE cachedPalette_;
     bool transparentFlag_ = false;
     TGIFGraphicControlExtension* controlExtension_ = nullptr;
-};
-
-// The rows of an interlaced image in the order they are stored: every 8th row from 0, every 8th
-// from 4, every 4th from 2, every 2nd from 1. Works for every height, also below 8.
-class TGIFInterlace {
-public:
-    explicit TGIFInterlace(int height) : height_(height) {}
-    int Row() const { return row_; }
-    bool Done() const { return row_ >= height_; }
-    void Next() {
-        static constexpr int kStep[4] = {8, 8, 4, 2};
-        static constexpr int kStart[4] = {0, 4, 2, 1};
-        row_ += kStep[pass_];
-        while (row_ >= height_ && pass_ < 3) row_ = kStart[++pass_];
-    }
-
-private:
-    int height_;
-    int row_ = 0;
-    int pass_ = 0;
 };
 
 } // namespace vermaline

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "formats/platform/graphics_types.h"
@@ -35,11 +36,6 @@ public:
     constexpr TGIFDrawOptions() = default;
     constexpr TGIFDrawOptions(std::initializer_list<TGIFDrawOption> options) {
         for (TGIFDrawOption o : options) bits_ = static_cast<uint16_t>(bits_ | Bit(o));
-    }
-    static constexpr TGIFDrawOptions FromBits(uint16_t bits) {
-        TGIFDrawOptions options;
-        options.bits_ = bits;
-        return options;
     }
     constexpr uint16_t Bits() const { return bits_; }
     constexpr bool Contains(TGIFDrawOption o) const { return (bits_ & Bit(o)) != 0; }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "formats/byte_view.h"
 #include "formats/platform/exceptions.h"
 #include "formats/platform/stream.h"
 #include "reduce/dib_helpers.h"
@@ -17,15 +18,6 @@ namespace {
 constexpr int64_t kInfoHeaderSize = 40;
 constexpr int64_t kFileHeaderSize = 14;
 constexpr int64_t kColorTableEntries = 256;
-
-void Put16(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-
-void Put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
 
 } // namespace
 
@@ -68,11 +60,11 @@ void TDIBWriter::AllocateImage() {
         headerBlockSize_ = indexed ? kInfoHeaderSize + 4 * kColorTableEntries : kInfoHeaderSize;
         headerBlock_.assign(static_cast<size_t>(headerBlockSize_), 0);
         uint8_t* h = headerBlock_.data();
-        Put32(h + 0, uint32_t(kInfoHeaderSize));
-        Put32(h + 4, uint32_t(targetWidth_));
-        Put32(h + 8, uint32_t(targetHeight_));
-        Put16(h + 12, 1);
-        Put16(h + 14, uint16_t(bits));
+        StoreU32LE(h + 0, uint32_t(kInfoHeaderSize));
+        StoreU32LE(h + 4, uint32_t(targetWidth_));
+        StoreU32LE(h + 8, uint32_t(targetHeight_));
+        StoreU16LE(h + 12, 1);
+        StoreU16LE(h + 14, uint16_t(bits));
         // Compression (uncompressed RGB), image size and both resolutions stay zero.
         if (indexed) {
             unsigned n = 0;
@@ -89,8 +81,8 @@ void TDIBWriter::AllocateImage() {
                 }
                 SwapRedBlue(std::span<uint8_t>(table, 4 * size_t(n)));
             }
-            Put32(h + 32, uint32_t(kColorTableEntries));
-            Put32(h + 36, n);
+            StoreU32LE(h + 32, uint32_t(kColorTableEntries));
+            StoreU32LE(h + 36, n);
         }
         const int64_t rows = std::abs(int64_t(targetHeight_));
         pixelBlockSize_ = RowBytes(targetWidth_, bits, 32) * rows;
@@ -134,9 +126,9 @@ void TDIBWriter::StoreIntoBitmap() {
     const int64_t total = kFileHeaderSize + headerBlockSize_ + pixelBlockSize_;
     std::vector<uint8_t> bytes(static_cast<size_t>(total));
     uint8_t* f = bytes.data();
-    Put16(f + 0, 19778);  // "BM"
-    Put32(f + 2, uint32_t(total));
-    Put32(f + 10, uint32_t(kFileHeaderSize + headerBlockSize_));
+    StoreU16LE(f + 0, 19778);  // "BM"
+    StoreU32LE(f + 2, uint32_t(total));
+    StoreU32LE(f + 10, uint32_t(kFileHeaderSize + headerBlockSize_));
     std::memcpy(f + kFileHeaderSize, headerBlock_.data(), static_cast<size_t>(headerBlockSize_));
     std::memcpy(f + kFileHeaderSize + headerBlockSize_, pixelBlock_.get(), static_cast<size_t>(pixelBlockSize_));
     TMemoryStream stream(std::move(bytes));

@@ -12,6 +12,7 @@
 #include <immintrin.h>
 #endif
 
+#include "formats/byte_view.h"
 #include "formats/platform/bitmap.h"
 #include "formats/platform/exceptions.h"
 #include "formats/platform/replacing_file.h"
@@ -56,33 +57,16 @@ TifEntry Dimension(uint16_t tag, uint32_t value) {
     return {tag, value > 0xFFFF ? kLong : kShort, 1, value};
 }
 
-class ByteWriter {
-public:
-    size_t Size() const { return bytes_.size(); }
-    const std::vector<uint8_t>& Bytes() const { return bytes_; }
-    void Put16(uint16_t v) { bytes_.insert(bytes_.end(), {uint8_t(v), uint8_t(v >> 8)}); }
-    void Put32(uint32_t v) { bytes_.insert(bytes_.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}); }
-    void Put(const void* data, size_t size) {
-        const auto* p = static_cast<const uint8_t*>(data);
-        bytes_.insert(bytes_.end(), p, p + size);
+void PutDirectory(TByteWriter& out, const TifDirectory& directory) {
+    out.U16LE(NoOfDirs);
+    for (const TifEntry& e : directory) {
+        out.U16LE(e.Tag);
+        out.U16LE(e.Type);
+        out.U32LE(e.Count);
+        out.U32LE(e.Value);
     }
-    void PutDirectory(const TifDirectory& directory) {
-        Put16(NoOfDirs);
-        for (const TifEntry& e : directory) {
-            Put16(e.Tag);
-            Put16(e.Type);
-            Put32(e.Count);
-            Put32(e.Value);
-        }
-        Put(NullString.data(), NullString.size());
-    }
-    void Set32(size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes_.at(at + i) = uint8_t(v >> (8 * i));
-    }
-
-private:
-    std::vector<uint8_t> bytes_;
-};
+    out.Append(NullString.data(), NullString.size());
+}
 
 // The rows the file is made from, top row first. 24- and 32-bit and indexed bitmaps serve their
 // own rows; 15- and 16-bit bitmaps are widened to 24 bits first, because TIFF readers expect
@@ -175,11 +159,11 @@ void BgrToRgb(const uint8_t* in, uint8_t* out, size_t pixels) {
 // directory. The directory offset is known beforehand, so the header carries it from the
 // start; the stream is left just after it, as callers expect.
 template <typename WriteStripRows>
-void WriteParts(TStream& stream, int64_t start, ByteWriter& head, uint32_t directoryAt, const TifDirectory& directory,
+void WriteParts(TStream& stream, int64_t start, TByteWriter& head, uint32_t directoryAt, const TifDirectory& directory,
                 WriteStripRows writeStrip) {
-    head.Set32(4, directoryAt);
-    ByteWriter tail;
-    tail.PutDirectory(directory);
+    head.PatchU32LE(4, directoryAt);
+    TByteWriter tail;
+    PutDirectory(tail, directory);
     // A memory stream takes its full size at once instead of growing with every part.
     if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
         const int64_t end = start + directoryAt + static_cast<int64_t>(tail.Size());
@@ -202,20 +186,20 @@ void WritePaletteLayout(TStream& stream, TSourceRows& source, int64_t start) {
     const uint32_t stripBytes = static_cast<uint32_t>(rowBytes * height);
 
     // TIFF colour maps hold 16-bit intensities: the 8-bit value in the high byte.
-    ByteWriter head;
-    head.Put(TifHeader.data(), TifHeader.size());
+    TByteWriter head;
+    head.Append(TifHeader.data(), TifHeader.size());
     const uint32_t colorMapAt = static_cast<uint32_t>(head.Size());
-    for (const TRGBQuad& q : source.ColorTable()) head.Put16(uint16_t(q.rgbRed << 8));
-    for (const TRGBQuad& q : source.ColorTable()) head.Put16(uint16_t(q.rgbGreen << 8));
-    for (const TRGBQuad& q : source.ColorTable()) head.Put16(uint16_t(q.rgbBlue << 8));
+    for (const TRGBQuad& q : source.ColorTable()) head.U16LE(uint16_t(q.rgbRed << 8));
+    for (const TRGBQuad& q : source.ColorTable()) head.U16LE(uint16_t(q.rgbGreen << 8));
+    for (const TRGBQuad& q : source.ColorTable()) head.U16LE(uint16_t(q.rgbBlue << 8));
     const uint32_t xResAt = static_cast<uint32_t>(head.Size());
-    head.Put32(X_Res_Value[0]);
-    head.Put32(X_Res_Value[1]);
+    head.U32LE(X_Res_Value[0]);
+    head.U32LE(X_Res_Value[1]);
     const uint32_t yResAt = static_cast<uint32_t>(head.Size());
-    head.Put32(Y_Res_Value[0]);
-    head.Put32(Y_Res_Value[1]);
+    head.U32LE(Y_Res_Value[0]);
+    head.U32LE(Y_Res_Value[1]);
     const uint32_t softwareAt = static_cast<uint32_t>(head.Size());
-    head.Put(Software.data(), Software.size());
+    head.Append(Software.data(), Software.size());
     const uint32_t stripAt = static_cast<uint32_t>(head.Size());
 
     const TifDirectory DirectoryCOL = {{
@@ -248,18 +232,18 @@ void WriteRgbLayout(TStream& stream, TSourceRows& source, int64_t start) {
     const size_t rowBytes = size_t(3) * width;
     const uint32_t stripBytes = static_cast<uint32_t>(rowBytes * height);
 
-    ByteWriter head;
-    head.Put(TifHeader.data(), TifHeader.size());
+    TByteWriter head;
+    head.Append(TifHeader.data(), TifHeader.size());
     const uint32_t xResAt = static_cast<uint32_t>(head.Size());
-    head.Put32(X_Res_Value[0]);
-    head.Put32(X_Res_Value[1]);
+    head.U32LE(X_Res_Value[0]);
+    head.U32LE(X_Res_Value[1]);
     const uint32_t yResAt = static_cast<uint32_t>(head.Size());
-    head.Put32(Y_Res_Value[0]);
-    head.Put32(Y_Res_Value[1]);
+    head.U32LE(Y_Res_Value[0]);
+    head.U32LE(Y_Res_Value[1]);
     const uint32_t bitsAt = static_cast<uint32_t>(head.Size());
-    for (uint16_t b : BitsPerSample) head.Put16(b);
+    for (uint16_t b : BitsPerSample) head.U16LE(b);
     const uint32_t softwareAt = static_cast<uint32_t>(head.Size());
-    head.Put(Software.data(), Software.size());
+    head.Append(Software.data(), Software.size());
     const uint32_t stripAt = static_cast<uint32_t>(head.Size());
 
     const TifDirectory DirectoryRGB = {{

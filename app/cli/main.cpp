@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!line.Info && !HasWriter(line.Options.FormatIndex)) {
-        std::fprintf(stderr, "vermaline-convert : ce format de sortie n'est pas encore disponible\n");
+        std::fprintf(stderr, "vermaline-convert : %s\n", messages::kFormatUnavailable);
         return kExitUsage;
     }
     try {

@@ -11,6 +11,7 @@
 #include "app/batch_sources.h"
 #include "app/file_conversion.h"
 #include "app/output_writers.h"
+#include "formats/platform/exceptions.h"
 #include "formats/platform/file_names.h"
 #include "formats/platform/picture.h"
 
@@ -35,6 +36,13 @@ std::vector<std::vector<size_t>> GroupByOutput(const std::vector<std::string>& i
 
 bool ConvertAll(const std::vector<std::string>& inputs, const std::string& outputFolder,
                 const TConversionOptions& options, unsigned jobs, const TFileDone& done) {
+    std::error_code folderError;
+    std::filesystem::create_directories(outputFolder, folderError);
+    if (folderError) {
+        const std::string message = Format(kFolderCreate, outputFolder.c_str());
+        for (size_t i = 0; i < inputs.size(); ++i) done({inputs[i], true, message}, i + 1, inputs.size());
+        return inputs.empty();
+    }
     const std::vector<std::vector<size_t>> groups = GroupByOutput(inputs, outputFolder, options.FormatIndex);
     const TBatchSources sources(inputs);
     std::atomic<size_t> nextGroup{0};

@@ -9,6 +9,8 @@
 
 namespace vermaline::cli {
 
+inline constexpr const char* kFolderCreate = "Impossible de créer le dossier %s";
+
 struct TFileResult {
     std::string Input;
     bool Failed = false;
@@ -18,8 +20,9 @@ struct TFileResult {
 // Called after each file, from the thread that converted it, one call at a time.
 using TFileDone = std::function<void(const TFileResult& result, size_t done, size_t total)>;
 
-// An input whose output would replace another input fails without being converted. Returns
-// whether every file converted.
+// The output folder is created with its parents when missing (every file fails with
+// kFolderCreate when it cannot be). An input whose output would replace another input fails
+// without being converted. Returns whether every file converted.
 bool ConvertAll(const std::vector<std::string>& inputs, const std::string& outputFolder,
                 const TConversionOptions& options, unsigned jobs, const TFileDone& done);
 

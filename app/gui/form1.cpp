@@ -1,9 +1,14 @@
 #include "app/gui/form1.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QBoxLayout>
+#include <QEvent>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
+#include <QScreen>
 #include <QStatusBar>
 
 #include "app/gui/bitmap_image.h"
@@ -24,6 +30,7 @@
 #include "app/gui/form3.h"
 #include "app/gui/form4.h"
 #include "app/gui/form_settings.h"
+#include "app/gui/guarded_handler.h"
 #include "app/gui/hint.h"
 #include "app/gui/radio_group.h"
 #include "app/progress_step.h"
@@ -57,7 +64,6 @@ TForm1::TForm1()
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
     setObjectName("Form1");
     setWindowTitle("Vermaline 2.1");
-    setFixedSize(518, 440);
     QFont font("MS Sans Serif");
     font.setPixelSize(11);
     setFont(font);
@@ -66,6 +72,8 @@ TForm1::TForm1()
     CreateDestinationControls();
     CreateSizeControls();
     CreateOutputControls();
+    ArrangeControls();
+    FitToFont();
 
     ShowErrorMessage = [this](const QString& message) { QMessageBox::critical(this, "Vermaline", message); };
 }
@@ -74,91 +82,78 @@ TForm1::~TForm1() = default;
 
 void TForm1::CreateSourceControls() {
     auto* group = Named(new QGroupBox("Images Source", this), "GroupBox1");
-    group->setGeometry(8, 8, 250, 214);
 
     DriveComboBox1 = Named(new TDriveComboBox(group), "DriveComboBox1");
-    DriveComboBox1->setGeometry(8, 18, 234, 22);
     DirectoryListBox1 = Named(new TDirectoryListBox(group), "DirectoryListBox1");
-    DirectoryListBox1->setGeometry(8, 42, 234, 62);
     SetHint(DirectoryListBox1, "Emplacement des images souces", THintDisplay::hdShown);
     FileListBox1 = Named(new TFileListBox(group), "FileListBox1");
-    FileListBox1->setGeometry(8, 106, 234, 78);
     SetHint(FileListBox1, "Fichiers sources", THintDisplay::hdStored);
     FilterComboBox1 = Named(new TFilterComboBox(QString::fromUtf8(kSourceFilter), group), "FilterComboBox1");
-    FilterComboBox1->setGeometry(8, 186, 234, 22);
 
     // The drive list drives the folder list, which drives the file list; the filter sets its mask.
     DirectoryListBox1->OnChange = [this](const QString& folder) {
-        FileListBox1->SetDirectory(folder);
-        DriveComboBox1->SetDriveOf(folder);
+        RunGuarded([&] {
+            FileListBox1->SetDirectory(folder);
+            DriveComboBox1->SetDriveOf(folder);
+        }, [this](const std::string& message) { ShowError(message); });
     };
     FileListBox1->SetMask(FilterComboBox1->Mask());
     FileListBox1->SetDirectory(DirectoryListBox1->Directory());
     DriveComboBox1->SetDriveOf(DirectoryListBox1->Directory());
     connect(FilterComboBox1, &QComboBox::currentIndexChanged, this,
-            [this](int) { FileListBox1->SetMask(FilterComboBox1->Mask()); });
-    connect(DriveComboBox1, &QComboBox::currentIndexChanged, this, [this](int) { DriveComboBox1Change(); });
-    connect(FileListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem*) { FileListBox1DblClick(); });
+            Guarded([this] { FileListBox1->SetMask(FilterComboBox1->Mask()); }));
+    connect(DriveComboBox1, &QComboBox::currentIndexChanged, this, Guarded([this] { DriveComboBox1Change(); }));
+    connect(FileListBox1, &QListWidget::itemClicked, this, Guarded([this] { FileListBox1DblClick(); }));
 }
 
 void TForm1::CreateDestinationControls() {
     auto* group = Named(new QGroupBox("Images Destination", this), "GroupBox2");
-    group->setGeometry(266, 8, 244, 150);
     DriveComboBox2 = Named(new TDriveComboBox(group), "DriveComboBox2");
-    DriveComboBox2->setGeometry(8, 18, 228, 22);
     DirectoryListBox2 = Named(new TDirectoryListBox(group), "DirectoryListBox2");
-    DirectoryListBox2->setGeometry(8, 42, 228, 100);
     SetHint(DirectoryListBox2, "Emplacement des images cible", THintDisplay::hdShown);
     DriveComboBox2->SetDriveOf(DirectoryListBox2->Directory());
-    DirectoryListBox2->OnChange = [this](const QString& folder) { DriveComboBox2->SetDriveOf(folder); };
+    DirectoryListBox2->OnChange = [this](const QString& folder) {
+        RunGuarded([&] { DriveComboBox2->SetDriveOf(folder); }, [this](const std::string& message) { ShowError(message); });
+    };
     connect(DriveComboBox2, &QComboBox::currentIndexChanged, this,
-            [this](int) { DirectoryListBox2->SetDirectory(DriveComboBox2->Drive()); });
+            Guarded([this] { DirectoryListBox2->SetDirectory(DriveComboBox2->Drive()); }));
 
     Image1 = Named(new QLabel(this), "Image1");
-    Image1->setGeometry(266, 164, 169, 169);
+    Image1->setFixedSize(169, 169);
     Image1->setAlignment(Qt::AlignCenter);
     Image1->setScaledContents(true);
     SetHint(Image1, "Image en cours", THintDisplay::hdStored);
 
     BitBtn2 = Named(new QPushButton("&Convertir", this), "BitBtn2");
-    BitBtn2->setGeometry(441, 164, 69, 25);
     SetHint(BitBtn2, "Convertit les images sélectionnées", THintDisplay::hdShown);
     BitBtn1 = Named(new QPushButton("&Fermer", this), "BitBtn1");
-    BitBtn1->setGeometry(441, 196, 69, 25);
     SetHint(BitBtn1, "Ferme l'application", THintDisplay::hdShown);
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(BitBtn2, &QPushButton::clicked, this, Guarded([this] { BitBtn2Click(); }));
+    connect(BitBtn1, &QPushButton::clicked, this, Guarded([this] { BitBtn1Click(); }));
 }
 
 void TForm1::CreateSizeControls() {
     auto* group = Named(new QGroupBox("Taille", this), "GroupBox3");
-    group->setGeometry(8, 226, 250, 78);
     RadioButton1 = Named(new QRadioButton("Identique", group), "RadioButton1");
-    RadioButton1->setGeometry(8, 16, 110, 17);
     SetHint(RadioButton1, "Garde la taille originale de l'image", THintDisplay::hdShown);
     RadioButton2 = Named(new QRadioButton("Proportionnelle", group), "RadioButton2");
-    RadioButton2->setGeometry(8, 36, 110, 17);
     SetHint(RadioButton2, "Modifie proportionnellement la taille de l'image", THintDisplay::hdShown);
     RadioButton3 = Named(new QRadioButton("Fixe", group), "RadioButton3");
-    RadioButton3->setGeometry(8, 56, 110, 17);
     SetHint(RadioButton3, "Fixe les dimensions de l'image", THintDisplay::hdShown);
     RadioButton1->setChecked(true);
 
     Edit1 = Named(new QLineEdit("100", group), "Edit1");
-    Edit1->setGeometry(124, 34, 40, 20);
-    Named(new QLabel("%", group), "Label1")->move(168, 37);
+    Named(new QLabel("%", group), "Label1");
     Edit2 = Named(new QLineEdit(group), "Edit2");
-    Edit2->setGeometry(124, 54, 44, 20);
     SetHint(Edit2, "Largeur", THintDisplay::hdStored);
-    Named(new QLabel("x", group), "Label2")->move(172, 57);
+    Named(new QLabel("x", group), "Label2");
     Edit3 = Named(new QLineEdit(group), "Edit3");
-    Edit3->setGeometry(182, 54, 44, 20);
     SetHint(Edit3, "Hauteur", THintDisplay::hdStored);
     for (QLineEdit* edit : {Edit1, Edit2, Edit3}) edit->setEnabled(false);
 
-    connect(RadioButton1, &QRadioButton::clicked, this, [this] { RadioButton1Click(); });
-    connect(RadioButton2, &QRadioButton::clicked, this, [this] { RadioButton2Click(); });
-    connect(RadioButton3, &QRadioButton::clicked, this, [this] { RadioButton3Click(); });
+    connect(RadioButton1, &QRadioButton::clicked, this, Guarded([this] { RadioButton1Click(); }));
+    connect(RadioButton2, &QRadioButton::clicked, this, Guarded([this] { RadioButton2Click(); }));
+    connect(RadioButton3, &QRadioButton::clicked, this, Guarded([this] { RadioButton3Click(); }));
 }
 
 void TForm1::CreateOutputControls() {
@@ -166,36 +161,147 @@ void TForm1::CreateOutputControls() {
                                         {"Identiques", "Monochrome", "16 couleurs", "256 couleurs", "Vraies couleurs"},
                                         this, 2),
                         "RadioGroup1");
-    RadioGroup1->setGeometry(8, 308, 250, 64);
     RadioGroup1->SetItemIndex(0);
 
     CheckBox1 = Named(new QCheckBox("Echelle", this), "CheckBox1");
-    CheckBox1->setGeometry(8, 376, 80, 17);
     CheckBox1->setChecked(true);
     SetHint(CheckBox1, "Redimensionne l'image", THintDisplay::hdStored);
     CheckBox2 = Named(new QCheckBox("Visualiser", this), "CheckBox2");
-    CheckBox2->setGeometry(92, 376, 80, 17);
     SetHint(CheckBox2, "Visualise pendant la conversoin", THintDisplay::hdStored);
     CheckBox3 = Named(new QCheckBox("Effacer", this), "CheckBox3");
-    CheckBox3->setGeometry(176, 376, 80, 17);
     SetHint(CheckBox3, "Efface les images après conversion", THintDisplay::hdStored);
-    connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
+    connect(CheckBox1, &QCheckBox::clicked, this, Guarded([this] { CheckBox1Click(); }));
 
-    Named(new QLabel("Format :", this), "Label3")->move(266, 340);
+    Named(new QLabel("Format :", this), "Label3");
     FilterComboBox2 = Named(new TFilterComboBox(QString::fromUtf8(kOutputFilter), this), "FilterComboBox2");
-    FilterComboBox2->setGeometry(266, 356, 244, 22);
     SetHint(FilterComboBox2, "Définit le format cible", THintDisplay::hdShown);
 
     ProgressBar1 = Named(new QProgressBar(this), "ProgressBar1");
-    ProgressBar1->setGeometry(8, 398, 502, 16);
     ProgressBar1->setRange(0, kProgressMax);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
     SetHint(ProgressBar1, "Indique la progression de la conversion", THintDisplay::hdShown);
 
     StatusBar1 = Named(new QStatusBar(this), "StatusBar1");
-    StatusBar1->setGeometry(0, 421, 518, 19);
     StatusBar1->setSizeGripEnabled(false);
+}
+
+// The controls keep the order and the proportions of the original 518 x 440 window, whose
+// font was 11 pixels of MS Sans Serif; layouts give each control at least the room its
+// captions need in the font actually used, so that nothing overlaps when that font is wider or
+// taller (FitToFont grows the window when needed).
+void TForm1::ArrangeControls() {
+    const auto column = [] {
+        auto* box = new QVBoxLayout;
+        box->setSpacing(4);
+        return box;
+    };
+    auto* source = new QVBoxLayout(findChild<QGroupBox*>("GroupBox1"));
+    source->setContentsMargins(8, 2, 8, 6);
+    source->setSpacing(2);
+    for (QWidget* w : std::initializer_list<QWidget*>{DriveComboBox1, DirectoryListBox1, FileListBox1, FilterComboBox1})
+        source->addWidget(w);
+    source->setStretchFactor(DirectoryListBox1, 3);
+    source->setStretchFactor(FileListBox1, 4);
+
+    auto* destination = new QVBoxLayout(findChild<QGroupBox*>("GroupBox2"));
+    destination->setContentsMargins(8, 2, 8, 6);
+    destination->setSpacing(2);
+    destination->addWidget(DriveComboBox2);
+    destination->addWidget(DirectoryListBox2, 1);
+
+    auto* size = new QGridLayout(findChild<QGroupBox*>("GroupBox3"));
+    size->setContentsMargins(8, 2, 8, 4);
+    size->setHorizontalSpacing(4);
+    size->setVerticalSpacing(2);
+    size->addWidget(RadioButton1, 0, 0);
+    size->addWidget(RadioButton2, 1, 0);
+    size->addWidget(Edit1, 1, 1);
+    size->addWidget(findChild<QLabel*>("Label1"), 1, 2);
+    size->addWidget(RadioButton3, 2, 0);
+    size->addWidget(Edit2, 2, 1);
+    size->addWidget(findChild<QLabel*>("Label2"), 2, 2);
+    size->addWidget(Edit3, 2, 3);
+    size->setColumnStretch(4, 1);
+
+    auto* checks = new QHBoxLayout;
+    checks->setSpacing(4);
+    for (QCheckBox* c : {CheckBox1, CheckBox2, CheckBox3}) checks->addWidget(c, 1);
+
+    QVBoxLayout* left = column();
+    left->addWidget(findChild<QGroupBox*>("GroupBox1"), 1);
+    left->addWidget(findChild<QGroupBox*>("GroupBox3"));
+    left->addWidget(RadioGroup1);
+    left->addLayout(checks);
+
+    auto* buttons = new QVBoxLayout;
+    buttons->setSpacing(7);
+    buttons->addWidget(BitBtn2);
+    buttons->addWidget(BitBtn1);
+    buttons->addStretch(1);
+    auto* preview = new QHBoxLayout;
+    preview->setSpacing(6);
+    preview->addWidget(Image1, 0, Qt::AlignTop);
+    preview->addLayout(buttons, 1);
+
+    QVBoxLayout* right = column();
+    right->addWidget(findChild<QGroupBox*>("GroupBox2"), 1);
+    right->addLayout(preview);
+    right->addStretch(0);
+    right->addWidget(findChild<QLabel*>("Label3"));
+    right->addWidget(FilterComboBox2);
+
+    auto* columns = new QHBoxLayout;
+    columns->setSpacing(8);
+    columns->addLayout(left, 250);
+    columns->addLayout(right, 244);
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(8, 8, 8, 4);
+    body->setSpacing(6);
+    body->addLayout(columns, 1);
+    body->addWidget(ProgressBar1);
+
+    auto* window = new QVBoxLayout(this);
+    window->setContentsMargins(0, 0, 0, 0);
+    window->setSpacing(0);
+    window->addLayout(body, 1);
+    window->addWidget(StatusBar1);
+}
+
+void TForm1::FitToFont() {
+    if (!layout()) return;
+    const QFontMetrics metrics(font());
+    const int line = metrics.height() + 2;   // a list row
+    // The lists show a few rows at least; the fields hold a few digits; the buttons their caption.
+    DirectoryListBox1->setMinimumHeight(3 * line + 4);
+    FileListBox1->setMinimumHeight(4 * line + 4);
+    DirectoryListBox2->setMinimumHeight(5 * line + 4);
+    const int digits = metrics.horizontalAdvance("00000") + 10;
+    Edit1->setFixedWidth(std::max(40, digits));
+    Edit2->setFixedWidth(std::max(44, digits));
+    Edit3->setFixedWidth(std::max(44, digits));
+    for (QPushButton* b : {BitBtn2, BitBtn1}) b->setMinimumWidth(std::max(69, b->sizeHint().width()));
+    ProgressBar1->setFixedHeight(std::max(16, metrics.height() + 2));
+    for (QWidget* list : std::initializer_list<QWidget*>{DirectoryListBox1, FileListBox1, DirectoryListBox2})
+        list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    // The two columns' widths in the original window.
+    findChild<QGroupBox*>("GroupBox1")->setMinimumWidth(250);
+    findChild<QGroupBox*>("GroupBox2")->setMinimumWidth(244);
+    layout()->invalidate();
+    layout()->activate();
+    setFixedSize(layout()->totalMinimumSize().expandedTo(QSize(518, 440)));
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) FitToFont();
+}
+
+std::function<void()> TForm1::Guarded(std::function<void()> handler) {
+    return [this, handler = std::move(handler)] {
+        RunGuarded(handler, [this](const std::string& message) { ShowError(message); });
+    };
 }
 
 void TForm1::SetOptionDialogs(TForm2* form2, TForm3* form3, TForm4* form4) {
@@ -262,13 +368,18 @@ void TForm1::FormClose(QCloseEvent* event) {
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // Only the first showing after start-up loads the settings. Loading again whenever the
-    // window comes back (a dialog of the batch closing, a return from another program) would
-    // put the stored folders and options back over the ones chosen since: during a batch, the
-    // destination would jump back to the stored folder and files would go where the user no
-    // longer points.
-    if (settingsLoaded_) return;
-    settingsLoaded_ = true;
+    // The first showing after start-up centres the window on its screen and loads the settings.
+    // Only the first: loading again whenever the window comes back (a dialog of the batch
+    // closing, a return from another program) would put the stored folders and options back over
+    // the ones chosen since: during a batch, the destination would jump back to the stored folder
+    // and files would go where the user no longer points.
+    if (shown_) return;
+    shown_ = true;
+    if (const QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        const QSize frame = frameGeometry().size();
+        move(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2);
+    }
     FormCreate();
 }
 
@@ -335,9 +446,9 @@ bool TForm1::ShowOptionsDialog(TOutputFormat format) {
     return dialog->exec() == 1;
 }
 
-TGraphic& TForm1::LoadPreview(const std::string& path) {
+std::shared_ptr<TGraphic> TForm1::LoadPreview(const std::string& path) {
     LoadPicture(path);
-    return *picture_.Graphic();
+    return picture_.SharedGraphic();
 }
 
 bool TForm1::Visualise() { return CheckBox2->isChecked(); }

@@ -90,8 +90,14 @@ private:
     void CreateDestinationControls();
     void CreateSizeControls();
     void CreateOutputControls();
+    // Puts the controls into layouts, in their order; FitToFont sizes the window to the font.
+    void ArrangeControls();
+    void FitToFont();
+    void changeEvent(QEvent* event) override;
     void ShowPreview();
     void LoadPicture(const std::string& path);
+    // A slot that runs handler with its errors shown in the standard error display.
+    std::function<void()> Guarded(std::function<void()> handler);
 
     // The batch's view of the window.
     int EntryCount() override;
@@ -106,7 +112,7 @@ private:
     void ShowStatus(const std::string& text) override;
     int FormatIndex() override;
     bool ShowOptionsDialog(TOutputFormat format) override;
-    TGraphic& LoadPreview(const std::string& path) override;
+    std::shared_ptr<TGraphic> LoadPreview(const std::string& path) override;
     bool Visualise() override;
     void ProcessMessages() override;
     TConversionOptions Options() override;
@@ -117,7 +123,7 @@ private:
     TForm2* form2_ = nullptr;
     TForm3* form3_ = nullptr;
     TForm4* form4_ = nullptr;
-    bool settingsLoaded_ = false;
+    bool shown_ = false;   // the first showing centres the window and loads the settings
 };
 
 // The filter texts of the two filter lists.

@@ -8,6 +8,7 @@
 #include "app/gui/application_forms.h"
 #include "app/gui/form1.h"
 #include "app/gui/termination.h"
+#include "app/gui/guarded_handler.h"
 #include "formats/platform/threads.h"
 
 int main(int argc, char** argv) {
@@ -18,7 +19,12 @@ int main(int argc, char** argv) {
         // Calls that worker threads hand to the user-interface thread run from the event loop.
         vermaline::TSynchronizer::Instance().SetMainThread();
         QTimer synchronize;
-        QObject::connect(&synchronize, &QTimer::timeout, [] { vermaline::TSynchronizer::Instance().CheckSynchronize(); });
+        QObject::connect(&synchronize, &QTimer::timeout, [] {
+            vermaline::gui::RunGuarded([] { vermaline::TSynchronizer::Instance().CheckSynchronize(); },
+                                       [](const std::string& message) {
+                                           QMessageBox::critical(nullptr, "Vermaline", QString::fromStdString(message));
+                                       });
+        });
         synchronize.start(10);
 
         vermaline::gui::TApplicationForms forms = vermaline::gui::CreateApplicationForms();

@@ -147,6 +147,7 @@ void TBitmap::SetPaletteEntries(std::span<const TPaletteEntry> entries) {
 
 void TBitmap::ReadRowBGRA(int y, uint8_t* out) const {
     const uint8_t* row = ScanLine(y);
+    if (width_ == 0) return; // rows of no pixels have no storage
     const auto fromPalette = [&](unsigned index, uint8_t* o) {
         if (index < palette_.size()) {
             const TPaletteEntry& e = palette_[index];

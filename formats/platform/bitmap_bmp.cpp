@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "formats/byte_view.h"
 #include "formats/platform/bitmap.h"
 #include "formats/platform/exceptions.h"
 #include "formats/platform/stream.h"
@@ -37,22 +38,8 @@ constexpr Masks kMasks8888 = {0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000};
 
 [[noreturn]] void Invalid() { throw EInvalidGraphic(messages::kInvalidBitmap); }
 
-uint16_t Word(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t DWord(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-void PutWord(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void PutDWord(uint8_t* p, uint32_t v) {
-    PutWord(p, v);
-    PutWord(p + 2, v >> 16);
-}
-
-void ReadExactly(TStream& stream, void* buffer, int64_t count) {
-    if (count > 0 && stream.Read(buffer, count) != count) Invalid();
-}
+// Short data is a damaged bitmap, like any other fault of the file.
+TStreamBytes BitmapBytes(TStream& stream) { return TStreamBytes(stream, messages::kInvalidBitmap); }
 
 // What the information header (and the masks after a 40-byte one) says.
 struct DIBHeader {
@@ -71,33 +58,33 @@ bool IsWindowsHeaderSize(uint32_t size) {
     return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
 }
 
-DIBHeader ReadInfoHeader(TStream& stream) {
+DIBHeader ReadInfoHeader(TStreamBytes& in) {
     std::array<uint8_t, kLargestHeader> raw{};
-    ReadExactly(stream, raw.data(), 4);
+    in.Read(raw.data(), 4);
     DIBHeader h;
-    h.size = DWord(raw.data());
+    h.size = LoadU32LE(raw.data());
     if (h.size == kCoreHeaderSize) {
         // OS/2 1.x: 16-bit unsigned sizes, no compression, 3-byte colour entries.
-        ReadExactly(stream, raw.data() + 4, 8);
-        h.width = Word(&raw[4]);
-        h.height = Word(&raw[6]);
-        h.bits = Word(&raw[10]);
+        in.Read(raw.data() + 4, 8);
+        h.width = LoadU16LE(&raw[4]);
+        h.height = LoadU16LE(&raw[6]);
+        h.bits = LoadU16LE(&raw[10]);
         h.entrySize = 3;
         return h;
     }
     // OS/2 2.x headers may stop after any field from the bit count on; what is left out is 0.
     const bool os2 = !IsWindowsHeaderSize(h.size);
     if (os2 && (h.size < 16 || h.size > 64)) Invalid();
-    ReadExactly(stream, raw.data() + 4, h.size - 4);
-    const auto width = static_cast<int32_t>(DWord(&raw[4]));
-    const auto height = static_cast<int32_t>(DWord(&raw[8]));
+    in.Read(raw.data() + 4, h.size - 4);
+    const auto width = static_cast<int32_t>(LoadU32LE(&raw[4]));
+    const auto height = static_cast<int32_t>(LoadU32LE(&raw[8]));
     h.width = width;
     if (height == std::numeric_limits<int32_t>::min()) Invalid();
     h.topDown = height < 0;
     h.height = height < 0 ? -int64_t(height) : height;
-    h.bits = Word(&raw[14]);
-    h.compression = DWord(&raw[16]);
-    h.colorsUsed = DWord(&raw[32]);
+    h.bits = LoadU16LE(&raw[14]);
+    h.compression = LoadU32LE(&raw[16]);
+    h.colorsUsed = LoadU32LE(&raw[32]);
     // In OS/2 2.x headers 3 is Huffman 1D and 4 is RLE24, both unsupported here.
     if (os2 && h.compression > kBiRle4) Invalid();
     const bool bitfields = h.compression == kBiBitfields || h.compression == kBiAlphaBitfields;
@@ -105,11 +92,11 @@ DIBHeader ReadInfoHeader(TStream& stream) {
         if (h.size == kInfoHeaderSize) {
             std::array<uint8_t, 16> masks{};
             const int count = h.compression == kBiAlphaBitfields ? 4 : 3;
-            ReadExactly(stream, masks.data(), 4 * count);
-            for (int i = 0; i < count; ++i) h.masks[i] = DWord(&masks[4 * i]);
+            in.Read(masks.data(), 4 * count);
+            for (int i = 0; i < count; ++i) h.masks[i] = LoadU32LE(&masks[4 * i]);
         } else {
-            for (int i = 0; i < 3; ++i) h.masks[i] = DWord(&raw[40 + 4 * i]);
-            if (h.size >= 56) h.masks[3] = DWord(&raw[52]);
+            for (int i = 0; i < 3; ++i) h.masks[i] = LoadU32LE(&raw[40 + 4 * i]);
+            if (h.size >= 56) h.masks[3] = LoadU32LE(&raw[52]);
         }
     }
     return h;
@@ -312,7 +299,8 @@ bool AnyAlpha(const TBitmap& bitmap) {
 // Reads the bitmap after its information header; pixelOffset < 0 means the pixels follow the
 // colour table, else it is the absolute stream position the file header gives for them.
 void ReadBitmapBody(TStream& stream, TBitmap& bitmap, int64_t pixelOffset, bool iconEntry) {
-    DIBHeader h = ReadInfoHeader(stream);
+    TStreamBytes in = BitmapBytes(stream);
+    DIBHeader h = ReadInfoHeader(in);
     if (iconEntry) h.height /= 2;
     if (h.width <= 0 || h.height <= 0) Invalid();
     const Plan plan = PlanDecoding(h, iconEntry);
@@ -333,7 +321,7 @@ void ReadBitmapBody(TStream& stream, TBitmap& bitmap, int64_t pixelOffset, bool 
     std::vector<TPaletteEntry> palette(static_cast<size_t>(kept));
     if (kept > 0) {
         std::vector<uint8_t> table(static_cast<size_t>(kept * h.entrySize));
-        ReadExactly(stream, table.data(), static_cast<int64_t>(table.size()));
+        in.Read(table.data(), table.size());
         for (size_t i = 0; i < palette.size(); ++i) {
             const uint8_t* e = &table[i * h.entrySize];
             palette[i] = {e[2], e[1], e[0], 0};
@@ -355,22 +343,21 @@ void ReadBitmapBody(TStream& stream, TBitmap& bitmap, int64_t pixelOffset, bool 
     const int height = static_cast<int>(h.height);
     bitmap.Reset(width, height, plan.format, palette);
     if (rle) {
-        std::vector<uint8_t> data(static_cast<size_t>(available));
-        ReadExactly(stream, data.data(), available);
+        const std::vector<uint8_t> data = in.ReadBlock(static_cast<uint64_t>(available));
         DecodeRle(data, bitmap, plan.route == Route::Rle4, h.topDown);
     } else if (plan.route == Route::Direct) {
         for (int i = 0; i < height; ++i) {
             uint8_t* row = bitmap.ScanLine(h.topDown ? i : height - 1 - i);
-            ReadExactly(stream, row, static_cast<int64_t>(rowBytes));
+            in.Read(row, rowBytes);
             std::memset(row + rowBytes, 0, bitmap.RowStride() - rowBytes);
-            if (i + 1 < height) stream.Seek(static_cast<int64_t>(fileStride - rowBytes), TSeekOrigin::soCurrent);
+            if (i + 1 < height) in.Skip(fileStride - rowBytes);
         }
     } else {
         std::vector<uint8_t> buffer(fileStride);
         const std::array<FieldScaler, 4> fields = {FieldScaler(plan.masks[0]), FieldScaler(plan.masks[1]),
                                                    FieldScaler(plan.masks[2]), FieldScaler(plan.masks[3])};
         for (int i = 0; i < height; ++i) {
-            ReadExactly(stream, buffer.data(), static_cast<int64_t>(i + 1 < height ? fileStride : rowBytes));
+            in.Read(buffer.data(), i + 1 < height ? fileStride : rowBytes);
             uint8_t* row = bitmap.ScanLine(h.topDown ? i : height - 1 - i);
             if (plan.route == Route::Expand2) ExpandTwoBitRow(buffer.data(), row, width);
             else DecodeMaskedRow(buffer.data(), row, width, h.bits / 8, fields, plan.format == TPixelFormat::pf32bit);
@@ -389,9 +376,9 @@ void ReadDIB(TStream& stream, TBitmap& bitmap, bool iconEntry) {
 void TBitmap::LoadFromStream(TStream& stream) {
     const int64_t start = stream.Position();
     uint8_t header[kFileHeaderSize];
-    ReadExactly(stream, header, kFileHeaderSize);
+    BitmapBytes(stream).Read(header, kFileHeaderSize);
     if (header[0] != 'B' || header[1] != 'M') Invalid();
-    const uint32_t offBits = DWord(&header[10]);
+    const uint32_t offBits = LoadU32LE(&header[10]);
     ReadBitmapBody(stream, *this, offBits == 0 ? -1 : start + int64_t(offBits), false);
     Changed();
 }
@@ -419,23 +406,23 @@ void TBitmap::SaveToStream(TStream& stream) {
     std::vector<uint8_t> head(static_cast<size_t>(offBits), 0);
     head[0] = 'B';
     head[1] = 'M';
-    PutDWord(&head[2], static_cast<uint32_t>(fileSize));
-    PutDWord(&head[10], static_cast<uint32_t>(offBits));
+    StoreU32LE(&head[2], static_cast<uint32_t>(fileSize));
+    StoreU32LE(&head[10], static_cast<uint32_t>(offBits));
     uint8_t* info = &head[kFileHeaderSize];
-    PutDWord(info, kInfoHeaderSize);
-    PutDWord(info + 4, static_cast<uint32_t>(width_));
-    PutDWord(info + 8, static_cast<uint32_t>(height_));  // positive: bottom-up rows
-    PutWord(info + 12, 1);
-    PutWord(info + 14, static_cast<uint32_t>(bits));
-    PutDWord(info + 16, compression);
-    PutDWord(info + 20, static_cast<uint32_t>(imageSize));
+    StoreU32LE(info, kInfoHeaderSize);
+    StoreU32LE(info + 4, static_cast<uint32_t>(width_));
+    StoreU32LE(info + 8, static_cast<uint32_t>(height_));  // positive: bottom-up rows
+    StoreU16LE(info + 12, 1);
+    StoreU16LE(info + 14, static_cast<uint16_t>(bits));
+    StoreU32LE(info + 16, compression);
+    StoreU32LE(info + 20, static_cast<uint32_t>(imageSize));
     // Resolution fields stay 0: the bitmap holds no resolution of its own.
-    PutDWord(info + 32, static_cast<uint32_t>(colors));
+    StoreU32LE(info + 32, static_cast<uint32_t>(colors));
     uint8_t* tail = info + kInfoHeaderSize;
     if (masksSize != 0) {
-        PutDWord(tail, kMasks565[0]);
-        PutDWord(tail + 4, kMasks565[1]);
-        PutDWord(tail + 8, kMasks565[2]);
+        StoreU32LE(tail, kMasks565[0]);
+        StoreU32LE(tail + 4, kMasks565[1]);
+        StoreU32LE(tail + 8, kMasks565[2]);
         tail += masksSize;
     }
     for (size_t i = 0; i < colors; ++i) {

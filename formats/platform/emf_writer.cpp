@@ -61,31 +61,31 @@ public:
         for (const TMetafileOp& op : content_.Ops) WriteOp(op);
         ReleaseObjects();
         const size_t eof = Begin(emr::Eof);
-        out_.U32(0);   // no palette
-        out_.U32(16);  // where a palette would start
-        out_.U32(20);  // this record's size, repeated last
+        out_.U32LE(0);   // no palette
+        out_.U32LE(16);  // where a palette would start
+        out_.U32LE(20);  // this record's size, repeated last
         End(eof);
-        out_.PatchU32(48, static_cast<uint32_t>(out_.Size()));
-        out_.PatchU32(52, records_);
-        out_.PatchU16(56, static_cast<uint16_t>(createdAny_ ? 3 : 1));
+        out_.PatchU32LE(48, static_cast<uint32_t>(out_.Size()));
+        out_.PatchU32LE(52, records_);
+        out_.PatchU16LE(56, static_cast<uint16_t>(createdAny_ ? 3 : 1));
         return std::move(out_.Bytes());
     }
 
 private:
     size_t Begin(uint32_t type) {
         const size_t start = out_.Size();
-        out_.U32(type);
-        out_.U32(0);
+        out_.U32LE(type);
+        out_.U32LE(0);
         ++records_;
         return start;
     }
-    void End(size_t start) { out_.PatchU32(start + 4, static_cast<uint32_t>(out_.Size() - start)); }
+    void End(size_t start) { out_.PatchU32LE(start + 4, static_cast<uint32_t>(out_.Size() - start)); }
 
     void Box(const TBox& b) {
-        out_.I32(b.Left);
-        out_.I32(b.Top);
-        out_.I32(b.Right);
-        out_.I32(b.Bottom);
+        out_.I32LE(b.Left);
+        out_.I32LE(b.Top);
+        out_.I32LE(b.Right);
+        out_.I32LE(b.Bottom);
     }
 
     void WriteHeader(int width, int height) {
@@ -96,12 +96,12 @@ private:
             return static_cast<int32_t>(std::lround(pixels * 2540.0 / kMetafileDpi)) - 1;
         };
         Box({0, 0, hundredthsMM(width), hundredthsMM(height)});
-        out_.U32(emr::kSignature);
-        out_.U32(0x10000);  // version
-        out_.U32(0);        // nBytes, patched
-        out_.U32(0);        // nRecords, patched
-        out_.U16(1);        // nHandles, patched
-        out_.U16(0);
+        out_.U32LE(emr::kSignature);
+        out_.U32LE(0x10000);  // version
+        out_.U32LE(0);        // nBytes, patched
+        out_.U32LE(0);        // nRecords, patched
+        out_.U16LE(1);        // nHandles, patched
+        out_.U16LE(0);
         std::u16string description;
         if (content_.HasDescription) {
             description = Utf8ToUtf16(content_.CreatedBy);
@@ -110,31 +110,31 @@ private:
             description.push_back(0);
             description.push_back(0);
         }
-        out_.U32(static_cast<uint32_t>(description.size()));
-        out_.U32(description.empty() ? 0 : kHeaderSize);
-        out_.U32(0);  // palette entries
-        out_.I32(kDeviceWidth);
-        out_.I32(kDeviceHeight);
-        out_.I32(kDeviceWidthMM);
-        out_.I32(kDeviceHeightMM);
-        out_.U32(0);  // no pixel format
-        out_.U32(0);
-        out_.U32(0);  // not OpenGL
-        out_.I32(kDeviceWidthMM * 1000);
-        out_.I32(kDeviceHeightMM * 1000);
-        for (char16_t c : description) out_.U16(c);
-        while (out_.Size() % 4) out_.U16(0);
+        out_.U32LE(static_cast<uint32_t>(description.size()));
+        out_.U32LE(description.empty() ? 0 : kHeaderSize);
+        out_.U32LE(0);  // palette entries
+        out_.I32LE(kDeviceWidth);
+        out_.I32LE(kDeviceHeight);
+        out_.I32LE(kDeviceWidthMM);
+        out_.I32LE(kDeviceHeightMM);
+        out_.U32LE(0);  // no pixel format
+        out_.U32LE(0);
+        out_.U32LE(0);  // not OpenGL
+        out_.I32LE(kDeviceWidthMM * 1000);
+        out_.I32LE(kDeviceHeightMM * 1000);
+        for (char16_t c : description) out_.U16LE(c);
+        while (out_.Size() % 4) out_.U16LE(0);
         End(start);
     }
 
     void Select(uint32_t index) {
         const size_t r = Begin(emr::SelectObject);
-        out_.U32(index);
+        out_.U32LE(index);
         End(r);
     }
     void Delete(uint32_t index) {
         const size_t r = Begin(emr::DeleteObject);
-        out_.U32(index);
+        out_.U32LE(index);
         End(r);
     }
 
@@ -150,11 +150,11 @@ private:
             Delete(kPenIndex);
         }
         const size_t r = Begin(emr::CreatePen);
-        out_.U32(kPenIndex);
-        out_.U32(0);  // PS_SOLID
-        out_.I32(pen.Width);
-        out_.I32(0);
-        out_.U32(ColorToRGB(pen.Color) & 0xFFFFFF);
+        out_.U32LE(kPenIndex);
+        out_.U32LE(0);  // PS_SOLID
+        out_.I32LE(pen.Width);
+        out_.I32LE(0);
+        out_.U32LE(ColorToRGB(pen.Color) & 0xFFFFFF);
         End(r);
         Select(kPenIndex);
         penCreated_ = createdAny_ = true;
@@ -172,10 +172,10 @@ private:
             Delete(kBrushIndex);
         }
         const size_t r = Begin(emr::CreateBrushIndirect);
-        out_.U32(kBrushIndex);
-        out_.U32(0);  // BS_SOLID
-        out_.U32(ColorToRGB(brush.Color) & 0xFFFFFF);
-        out_.U32(0);
+        out_.U32LE(kBrushIndex);
+        out_.U32LE(0);  // BS_SOLID
+        out_.U32LE(ColorToRGB(brush.Color) & 0xFFFFFF);
+        out_.U32LE(0);
         End(r);
         Select(kBrushIndex);
         brushCreated_ = createdAny_ = true;
@@ -195,14 +195,14 @@ private:
     void Points(const std::vector<TPointF>& points, bool sixteen) {
         for (const TPointF& p : points) {
             if (sixteen) {
-                out_.I16(static_cast<int16_t>(RoundCoordinate(p.X)));
-                out_.I16(static_cast<int16_t>(RoundCoordinate(p.Y)));
+                out_.I16LE(static_cast<int16_t>(RoundCoordinate(p.X)));
+                out_.I16LE(static_cast<int16_t>(RoundCoordinate(p.Y)));
             } else {
-                out_.I32(RoundCoordinate(p.X));
-                out_.I32(RoundCoordinate(p.Y));
+                out_.I32LE(RoundCoordinate(p.X));
+                out_.I32LE(RoundCoordinate(p.Y));
             }
         }
-        while (out_.Size() % 4) out_.U16(0);
+        while (out_.Size() % 4) out_.U16LE(0);
     }
 
     void WriteOp(const TMetafileOp& op) {
@@ -228,7 +228,7 @@ private:
             const size_t r = Begin(polygon ? (sixteen ? emr::Polygon16 : emr::Polygon)
                                            : (sixteen ? emr::Polyline16 : emr::Polyline));
             Box(Bounds(op.Points, false));
-            out_.U32(static_cast<uint32_t>(op.Points.size()));
+            out_.U32LE(static_cast<uint32_t>(op.Points.size()));
             Points(op.Points, sixteen);
             End(r);
             return;
@@ -238,9 +238,9 @@ private:
             UseBrush(op.Brush);
             const size_t r = Begin(emr::PolyPolygon);
             Box(Bounds(op.Points, false));
-            out_.U32(static_cast<uint32_t>(op.Counts.size()));
-            out_.U32(static_cast<uint32_t>(op.Points.size()));
-            for (uint32_t count : op.Counts) out_.U32(count);
+            out_.U32LE(static_cast<uint32_t>(op.Counts.size()));
+            out_.U32LE(static_cast<uint32_t>(op.Points.size()));
+            for (uint32_t count : op.Counts) out_.U32LE(count);
             Points(op.Points, false);
             End(r);
             return;
@@ -257,17 +257,17 @@ private:
                      RoundCoordinate(op.Points[1].Y)};
         const size_t r = Begin(emr::BitBlt);
         Box(Bounds(op.Points, true));
-        out_.I32(b.Left);
-        out_.I32(b.Top);
-        out_.I32(b.Right - b.Left);
-        out_.I32(b.Bottom - b.Top);
-        out_.U32(kRopPatCopy);
-        out_.I32(0);  // source origin
-        out_.I32(0);
-        for (float f : {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}) out_.F32(f);  // source transform
-        out_.U32(0);  // background colour
-        out_.U32(0);  // DIB_RGB_COLORS
-        for (int i = 0; i < 4; ++i) out_.U32(0);  // no source bitmap
+        out_.I32LE(b.Left);
+        out_.I32LE(b.Top);
+        out_.I32LE(b.Right - b.Left);
+        out_.I32LE(b.Bottom - b.Top);
+        out_.U32LE(kRopPatCopy);
+        out_.I32LE(0);  // source origin
+        out_.I32LE(0);
+        for (float f : {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}) out_.F32LE(f);  // source transform
+        out_.U32LE(0);  // background colour
+        out_.U32LE(0);  // DIB_RGB_COLORS
+        for (int i = 0; i < 4; ++i) out_.U32LE(0);  // no source bitmap
         End(r);
     }
 
@@ -281,20 +281,20 @@ private:
         constexpr uint32_t kFixedSize = 80;
         const size_t r = Begin(emr::StretchDIBits);
         Box(Bounds(op.Points, true));
-        out_.I32(left);
-        out_.I32(top);
-        out_.I32(0);  // the whole bitmap
-        out_.I32(0);
-        out_.I32(op.Bitmap->Width());
-        out_.I32(op.Bitmap->Height());
-        out_.U32(kFixedSize);
-        out_.U32(static_cast<uint32_t>(dib.Info.size()));
-        out_.U32(kFixedSize + static_cast<uint32_t>(dib.Info.size()));
-        out_.U32(static_cast<uint32_t>(dib.Bits.size()));
-        out_.U32(0);  // DIB_RGB_COLORS
-        out_.U32(op.RasterOp);
-        out_.I32(right - left);
-        out_.I32(bottom - top);
+        out_.I32LE(left);
+        out_.I32LE(top);
+        out_.I32LE(0);  // the whole bitmap
+        out_.I32LE(0);
+        out_.I32LE(op.Bitmap->Width());
+        out_.I32LE(op.Bitmap->Height());
+        out_.U32LE(kFixedSize);
+        out_.U32LE(static_cast<uint32_t>(dib.Info.size()));
+        out_.U32LE(kFixedSize + static_cast<uint32_t>(dib.Info.size()));
+        out_.U32LE(static_cast<uint32_t>(dib.Bits.size()));
+        out_.U32LE(0);  // DIB_RGB_COLORS
+        out_.U32LE(op.RasterOp);
+        out_.I32LE(right - left);
+        out_.I32LE(bottom - top);
         out_.Append(dib.Info);
         out_.Append(dib.Bits);
         End(r);

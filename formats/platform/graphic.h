@@ -53,7 +53,8 @@ public:
     virtual bool Transparent() const { return transparent_; }
     virtual void SetTransparent(bool value);
 
-    void LoadFromFile(const std::string& fileName);
+    // Loads through a file stream; virtual for formats that read companion files beside it.
+    virtual void LoadFromFile(const std::string& fileName);
     void SaveToFile(const std::string& fileName);
 
     bool PaletteModified = false;

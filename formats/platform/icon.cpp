@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "formats/byte_view.h"
 #include "formats/platform/bitmap_bmp.h"
 #include "formats/platform/canvas.h"
 #include "formats/platform/exceptions.h"
@@ -20,10 +21,6 @@ constexpr std::array<uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n
 constexpr std::array<TPaletteEntry, 2> kMaskPalette = {{{0, 0, 0, 0}, {255, 255, 255, 0}}};
 
 [[noreturn]] void InvalidIcon() { throw EInvalidGraphic(messages::kInvalidIcon); }
-
-uint32_t LE16(const uint8_t* p) { return uint32_t(p[0] | (p[1] << 8)); }
-uint32_t LE32(const uint8_t* p) { return LE16(p) | (LE16(p + 2) << 16); }
-uint32_t BE32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
 
 TIcon::TPngDecoder& PngDecoder() {
     static TIcon::TPngDecoder decoder;
@@ -41,8 +38,8 @@ struct Candidate {
 };
 
 bool Measure(TStream& stream, int64_t base, const uint8_t* entry, int64_t streamSize, Candidate& c) {
-    c.size = LE32(entry + 8);
-    c.offset = base + LE32(entry + 12);
+    c.size = LoadU32LE(entry + 8);
+    c.offset = base + LoadU32LE(entry + 12);
     if (c.size < 16 || c.offset + c.size > streamSize) return false;
     std::array<uint8_t, 26> head{};
     stream.SetPosition(c.offset);
@@ -52,19 +49,19 @@ bool Measure(TStream& stream, int64_t base, const uint8_t* entry, int64_t stream
     if (n >= 26 && std::equal(kPngSignature.begin(), kPngSignature.end(), head.begin())) {
         static constexpr int kChannels[] = {1, 0, 3, 1, 2, 0, 4};
         c.png = true;
-        width = BE32(&head[16]);
-        height = BE32(&head[20]);
+        width = LoadU32BE(&head[16]);
+        height = LoadU32BE(&head[20]);
         c.depth = head[24] * (head[25] <= 6 ? kChannels[head[25]] : 0);
     } else {
-        const uint32_t headerSize = LE32(&head[0]);
+        const uint32_t headerSize = LoadU32LE(&head[0]);
         if (headerSize == 12) {
-            width = LE16(&head[4]);
-            height = LE16(&head[6]) / 2;
-            c.depth = int(LE16(&head[10]));
+            width = LoadU16LE(&head[4]);
+            height = LoadU16LE(&head[6]) / 2;
+            c.depth = int(LoadU16LE(&head[10]));
         } else if (headerSize >= 16 && n >= 16) {
-            width = static_cast<int32_t>(LE32(&head[4]));
-            height = static_cast<int32_t>(LE32(&head[8])) / 2;
-            c.depth = int(LE16(&head[14]));
+            width = static_cast<int32_t>(LoadU32LE(&head[4]));
+            height = static_cast<int32_t>(LoadU32LE(&head[8])) / 2;
+            c.depth = int(LoadU16LE(&head[14]));
         }
     }
     // PNG limits both sizes to 2^31 - 1, which also keeps the product inside 64 bits.
@@ -132,13 +129,13 @@ void TIcon::SetSize(int width, int height) {
 void TIcon::LoadFromStream(TStream& stream) {
     const int64_t base = stream.Position();
     const int64_t streamSize = stream.Size();
+    TStreamBytes in(stream, messages::kInvalidIcon);
     uint8_t directory[kDirectorySize];
-    if (stream.Read(directory, kDirectorySize) != kDirectorySize) InvalidIcon();
-    const uint32_t type = LE16(directory + 2);
-    const int64_t count = LE16(directory + 4);
-    if (LE16(directory) != 0 || (type != 1 && type != 2) || count == 0) InvalidIcon();
-    std::vector<uint8_t> entries(static_cast<size_t>(count * kEntrySize));
-    if (stream.Read(entries.data(), count * kEntrySize) != count * kEntrySize) InvalidIcon();
+    in.Read(directory, kDirectorySize);
+    const uint32_t type = LoadU16LE(directory + 2);
+    const int64_t count = LoadU16LE(directory + 4);
+    if (LoadU16LE(directory) != 0 || (type != 1 && type != 2) || count == 0) InvalidIcon();
+    const std::vector<uint8_t> entries = in.ReadBlock(static_cast<uint64_t>(count * kEntrySize));
 
     Candidate best;
     bool found = false;
@@ -197,22 +194,20 @@ void TIcon::SaveToStream(TStream& stream) {
     const uint64_t pixelBytes = uint64_t(w) * uint64_t(h) * 4 + uint64_t(maskStride) * uint64_t(h);
     if (40 + pixelBytes > UINT32_MAX) throw EInvalidGraphic(Format(messages::kImageTooLarge, w, h));
     std::vector<uint8_t> head(22 + 40, 0);
-    const auto put16 = [&](size_t at, uint32_t v) { head[at] = uint8_t(v); head[at + 1] = uint8_t(v >> 8); };
-    const auto put32 = [&](size_t at, uint32_t v) { put16(at, v); put16(at + 2, v >> 16); };
-    put16(2, 1);   // icon
-    put16(4, 1);   // one image
+    StoreU16LE(&head[2], 1);   // icon
+    StoreU16LE(&head[4], 1);   // one image
     head[6] = uint8_t(w >= 256 ? 0 : w);
     head[7] = uint8_t(h >= 256 ? 0 : h);
-    put16(10, 1);  // planes
-    put16(12, 32);
-    put32(14, static_cast<uint32_t>(40 + pixelBytes));
-    put32(18, 22);
-    put32(22, 40);
-    put32(26, static_cast<uint32_t>(w));
-    put32(30, static_cast<uint32_t>(2 * h));  // colour pixels and AND mask
-    put16(34, 1);
-    put16(36, 32);
-    put32(42, static_cast<uint32_t>(pixelBytes));
+    StoreU16LE(&head[10], 1);  // planes
+    StoreU16LE(&head[12], 32);
+    StoreU32LE(&head[14], static_cast<uint32_t>(40 + pixelBytes));
+    StoreU32LE(&head[18], 22);
+    StoreU32LE(&head[22], 40);
+    StoreU32LE(&head[26], static_cast<uint32_t>(w));
+    StoreU32LE(&head[30], static_cast<uint32_t>(2 * h));  // colour pixels and AND mask
+    StoreU16LE(&head[34], 1);
+    StoreU16LE(&head[36], 32);
+    StoreU32LE(&head[42], static_cast<uint32_t>(pixelBytes));
     stream.WriteBuffer(head.data(), static_cast<int64_t>(head.size()));
     for (int y = h - 1; y >= 0; --y) stream.WriteBuffer(image_.ScanLine(y), int64_t(w) * 4);
     for (int y = h - 1; y >= 0; --y) stream.WriteBuffer(mask_.ScanLine(y), static_cast<int64_t>(maskStride));

@@ -28,8 +28,12 @@ enum class TJPEGPixelFormat : uint8_t { jf24Bit, jf8Bit };
 enum class TJPEGPerformance : uint8_t { jpBestQuality, jpBestSpeed };
 
 // The compression quality for the JPEG dialog's rate field: 100 − rate, kept in 8 bits as the
-// quality setting is (rate 101 gives 255, which libjpeg then lowers to 100).
-constexpr uint8_t JpegQualityFromRate(int rate) { return static_cast<uint8_t>(100 - rate); }
+// quality setting is (rate 101 gives 255, which libjpeg then lowers to 100). Computed in
+// unsigned arithmetic, which wraps where 100 − rate would overflow an int (rates near the
+// lowest int), so every rate the field can hold gives its 8-bit value.
+constexpr uint8_t JpegQualityFromRate(int rate) {
+    return static_cast<uint8_t>(100u - static_cast<unsigned>(rate));
+}
 
 class TJPEGImage : public TGraphic {
 public:

@@ -2,65 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "formats/platform/exceptions.h"
 
 namespace vermaline {
 
 void RaiseInvalidMetafile() { throw EInvalidGraphic(messages::kInvalidMetafile); }
-
-uint8_t TRecordView::U8(size_t offset) const {
-    if (!Has(offset, 1)) RaiseInvalidMetafile();
-    return bytes_[offset];
-}
-
-uint16_t TRecordView::U16(size_t offset) const {
-    if (!Has(offset, 2)) RaiseInvalidMetafile();
-    return static_cast<uint16_t>(bytes_[offset] | (bytes_[offset + 1] << 8));
-}
-
-uint32_t TRecordView::U32(size_t offset) const {
-    if (!Has(offset, 4)) RaiseInvalidMetafile();
-    return uint32_t(bytes_[offset]) | (uint32_t(bytes_[offset + 1]) << 8) | (uint32_t(bytes_[offset + 2]) << 16) |
-           (uint32_t(bytes_[offset + 3]) << 24);
-}
-
-float TRecordView::F32(size_t offset) const {
-    const uint32_t bits = U32(offset);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-std::span<const uint8_t> TRecordView::Bytes(uint64_t offset, uint64_t count) const {
-    if (!Has(offset, count)) RaiseInvalidMetafile();
-    return bytes_.subspan(static_cast<size_t>(offset), static_cast<size_t>(count));
-}
-
-void TByteWriter::U16(uint16_t value) {
-    bytes_.push_back(static_cast<uint8_t>(value));
-    bytes_.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void TByteWriter::U32(uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) bytes_.push_back(static_cast<uint8_t>(value >> shift));
-}
-
-void TByteWriter::F32(float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    U32(bits);
-}
-
-void TByteWriter::PatchU16(size_t offset, uint16_t value) {
-    bytes_.at(offset) = static_cast<uint8_t>(value);
-    bytes_.at(offset + 1) = static_cast<uint8_t>(value >> 8);
-}
-
-void TByteWriter::PatchU32(size_t offset, uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes_.at(offset + static_cast<size_t>(i)) = static_cast<uint8_t>(value >> (8 * i));
-}
 
 int32_t RoundCoordinate(double value) {
     constexpr double kLimit = 1 << 30;

@@ -18,26 +18,26 @@ constexpr int32_t kPixelsPerMetre96Dpi = 3780;
 
 // Whether rows are stored bottom-up: the BITMAPCOREHEADER (12 bytes) always is, the others
 // unless their height is negative.
-bool IsBottomUp(const TRecordView& info) {
-    const uint32_t headerSize = info.U32(0);
+bool IsBottomUp(const TByteView& info) {
+    const uint32_t headerSize = info.U32LE(0);
     if (headerSize < 12) RaiseInvalidMetafile();
     if (headerSize == 12) return true;
-    return info.I32(8) >= 0;
+    return info.I32LE(8) >= 0;
 }
 
 // offBits 0 tells the BMP reader that the pixels follow the colour table.
 TDecodedDIB DecodeBmp(std::span<const uint8_t> info, std::span<const uint8_t> bits, uint32_t offBits) {
     TDecodedDIB result;
-    result.BottomUp = IsBottomUp(TRecordView(info));
+    result.BottomUp = IsBottomUp(MetafileBytes(info));
     const uint64_t fileSize = kFileHeaderSize + uint64_t(info.size()) + bits.size();
     if (fileSize > UINT32_MAX) RaiseInvalidMetafile();
     std::vector<uint8_t> file;
     file.reserve(static_cast<size_t>(fileSize));
     TByteWriter header;
-    header.U16(0x4D42);  // "BM"
-    header.U32(static_cast<uint32_t>(fileSize));
-    header.U32(0);
-    header.U32(offBits);
+    header.U16LE(0x4D42);  // "BM"
+    header.U32LE(static_cast<uint32_t>(fileSize));
+    header.U32LE(0);
+    header.U32LE(offBits);
     file = std::move(header.Bytes());
     file.insert(file.end(), info.begin(), info.end());
     file.insert(file.end(), bits.begin(), bits.end());
@@ -110,17 +110,17 @@ TEncodedDIB EncodeDIB(const TBitmap& bitmap) {
     }
     TEncodedDIB encoded;
     TByteWriter info;
-    info.U32(kInfoHeaderSize);
-    info.I32(dib.Width);
-    info.I32(dib.Height);
-    info.U16(1);
-    info.U16(static_cast<uint16_t>(dib.BitsPerPixel));
-    info.U32(0);  // BI_RGB
-    info.U32(static_cast<uint32_t>(dib.Bits.size()));
-    info.I32(kPixelsPerMetre96Dpi);
-    info.I32(kPixelsPerMetre96Dpi);
-    info.U32(static_cast<uint32_t>(dib.ColorTable.size()));
-    info.U32(0);
+    info.U32LE(kInfoHeaderSize);
+    info.I32LE(dib.Width);
+    info.I32LE(dib.Height);
+    info.U16LE(1);
+    info.U16LE(static_cast<uint16_t>(dib.BitsPerPixel));
+    info.U32LE(0);  // BI_RGB
+    info.U32LE(static_cast<uint32_t>(dib.Bits.size()));
+    info.I32LE(kPixelsPerMetre96Dpi);
+    info.I32LE(kPixelsPerMetre96Dpi);
+    info.U32LE(static_cast<uint32_t>(dib.ColorTable.size()));
+    info.U32LE(0);
     for (const TRGBQuad& q : dib.ColorTable) {
         const uint8_t quad[4] = {q.rgbBlue, q.rgbGreen, q.rgbRed, 0};
         info.Append(quad);

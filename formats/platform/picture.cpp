@@ -122,7 +122,17 @@ void TPicture::LoadFromClipboardFormat(unsigned format, const std::vector<uint8_
     SetGraphic(std::move(graphic));
 }
 
+TPicture::~TPicture() { ReleaseGraphic(); }
+
+void TPicture::ReleaseGraphic() {
+    if (!graphic_) return;
+    graphic_->OnChange = nullptr;
+    graphic_->OnProgress = nullptr;
+    graphic_.reset();
+}
+
 void TPicture::SetGraphic(std::unique_ptr<TGraphic> graphic) {
+    ReleaseGraphic();
     graphic_ = std::move(graphic);
     if (graphic_) {
         graphic_->OnProgress = OnProgress;

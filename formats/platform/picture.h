@@ -34,6 +34,7 @@ public:
     static std::unique_ptr<TGraphic> CreateForExtension(const std::string& extension);
 
     TPicture() = default;
+    ~TPicture();
     TPicture(const TPicture&) = delete;
     TPicture& operator=(const TPicture&) = delete;
 
@@ -42,6 +43,9 @@ public:
     void LoadFromFile(const std::string& fileName);
     void LoadFromClipboardFormat(unsigned format, const std::vector<uint8_t>& data);
     TGraphic* Graphic() const { return graphic_.get(); }
+    // The current graphic, kept alive by the caller after the picture replaces or drops it (a
+    // graphic the picture let go no longer reports its changes and progress to the picture).
+    std::shared_ptr<TGraphic> SharedGraphic() const { return graphic_; }
     void SetGraphic(std::unique_ptr<TGraphic> graphic);
     int Width() const { return graphic_ ? graphic_->Width() : 0; }
     int Height() const { return graphic_ ? graphic_->Height() : 0; }
@@ -50,7 +54,9 @@ public:
     TProgressEvent OnProgress;
 
 private:
-    std::unique_ptr<TGraphic> graphic_;
+    void ReleaseGraphic();
+
+    std::shared_ptr<TGraphic> graphic_;
 };
 
 // Registers the platform's own graphic classes (bitmaps, icons, metafiles, JPEG).

@@ -21,7 +21,8 @@ public:
     std::string RootKey = "HKEY_CURRENT_USER";
 
     // Opens a key path such as "\Software\Morvane\Q.Z.M.\2"; with canCreate an absent key is
-    // created. Returns whether a key is open. An unreadable file counts as an absent key.
+    // created. Returns whether a key is open. An unreadable or damaged file (a line that is not a
+    // key, a text or a dword value, or a last line cut short) counts as an absent key.
     bool OpenKey(const std::string& key, bool canCreate);
     void CloseKey();
     bool ValueExists(const std::string& name) const;

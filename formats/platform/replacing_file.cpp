@@ -1,5 +1,6 @@
 #include "formats/platform/replacing_file.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,14 +10,16 @@
 #include <vector>
 
 #include "formats/platform/exceptions.h"
+#include "formats/platform/file_errors.h"
 #include "formats/platform/file_names.h"
 
 namespace vermaline {
 
 namespace {
 
-[[noreturn]] void RaiseCannotCreate(const std::string& target) {
-    throw EFCreateError(Format(messages::kFileCreate, target.c_str()));
+// With the cause the error number gives, when there is one the user can act on.
+[[noreturn]] void RaiseCannotCreate(const std::string& target, int error = 0) {
+    throw EFCreateError(FileErrorMessage(error, target, messages::kFileCreate));
 }
 
 // The permissions open() would give a new file; mkstemp gives the owner alone.
@@ -48,15 +51,15 @@ TReplacingFile::TReplacingFile(std::string target) : target_(std::move(target)) 
     buffer.push_back('\0');
     const mode_t mode = NewFileMode();
     const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
-    if (fd < 0) RaiseCannotCreate(requested);
+    if (fd < 0) RaiseCannotCreate(requested, errno);
     ::fchmod(fd, mode);
     ::close(fd);
     temp_ = buffer.data();
     try {
-        stream_ = std::make_unique<TFileStream>(temp_, TFileMode::fmCreate);
+        stream_ = std::make_unique<TFileStream>(temp_, TFileMode::fmCreate, requested);
     } catch (const EStreamError&) {
         ::unlink(temp_.c_str());
-        RaiseCannotCreate(requested);
+        throw;
     }
 }
 
@@ -71,7 +74,7 @@ void TReplacingFile::Commit() {
     struct stat existing;
     if (::stat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
         ::chmod(temp_.c_str(), existing.st_mode & 07777);
-    if (std::rename(temp_.c_str(), target_.c_str()) != 0) RaiseCannotCreate(target_);
+    if (std::rename(temp_.c_str(), target_.c_str()) != 0) RaiseCannotCreate(target_, errno);
     committed_ = true;
 }
 

@@ -11,7 +11,8 @@ namespace vermaline {
 class TReplacingFile {
 public:
     // Creates the temporary file in the target's folder; raises EFCreateError naming the
-    // target when the folder does not accept it.
+    // target, with the cause (read-only folder, permission, full disk), when the folder does not
+    // accept it. Write errors of the stream name the target too.
     explicit TReplacingFile(std::string target);
     // Removes the temporary file unless it was committed.
     ~TReplacingFile();

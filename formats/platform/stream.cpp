@@ -1,9 +1,11 @@
 #include "formats/platform/stream.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "formats/platform/exceptions.h"
+#include "formats/platform/file_errors.h"
 
 namespace vermaline {
 
@@ -40,37 +42,10 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
     return count;
 }
 
-uint8_t TStream::ReadByte() {
-    uint8_t b;
-    ReadBuffer(&b, 1);
-    return b;
-}
-
-uint16_t TStream::ReadWordLE() {
-    uint8_t b[2];
-    ReadBuffer(b, 2);
-    return uint16_t(b[0] | (b[1] << 8));
-}
-
-uint32_t TStream::ReadDWordLE() {
-    uint8_t b[4];
-    ReadBuffer(b, 4);
-    return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
-}
-
-void TStream::WriteWordLE(uint16_t value) {
-    const uint8_t b[2] = {uint8_t(value), uint8_t(value >> 8)};
-    WriteBuffer(b, 2);
-}
-
-void TStream::WriteDWordLE(uint32_t value) {
-    const uint8_t b[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
-    WriteBuffer(b, 4);
-}
-
 // ---- TFileStream
 
-TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName_(fileName) {
+TFileStream::TFileStream(const std::string& fileName, TFileMode mode, const std::string& shownName)
+    : fileName_(fileName), shownName_(shownName.empty() ? fileName : shownName) {
     switch (mode) {
     case TFileMode::fmOpenRead:
         file_ = std::fopen(fileName.c_str(), "rb");
@@ -84,7 +59,7 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName
     case TFileMode::fmCreate:
         file_ = std::fopen(fileName.c_str(), "w+b");
         writing_ = true;
-        if (!file_) throw EFCreateError(Format(messages::kFileCreate, fileName.c_str()));
+        if (!file_) throw EFCreateError(FileErrorMessage(errno, shownName_, messages::kFileCreate));
         break;
     }
     // Writers and readers move rows of a few kilobytes at a time; a buffer larger than the C
@@ -105,7 +80,11 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
 
 int64_t TFileStream::Write(const void* buffer, int64_t count) {
     if (count <= 0) return 0;
-    return static_cast<int64_t>(std::fwrite(buffer, 1, static_cast<size_t>(count), file_));
+    errno = 0;
+    const size_t written = std::fwrite(buffer, 1, static_cast<size_t>(count), file_);
+    if (written < static_cast<size_t>(count) && std::ferror(file_))
+        throw EWriteError(FileErrorMessage(errno, shownName_, messages::kFileWrite));
+    return static_cast<int64_t>(written);
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
@@ -127,7 +106,7 @@ int64_t TFileStream::Size() {
 }
 
 void TFileStream::Flush() {
-    if (writing_ && std::fflush(file_) != 0) throw EWriteError(messages::kStreamWrite);
+    if (writing_ && std::fflush(file_) != 0) throw EWriteError(FileErrorMessage(errno, shownName_, messages::kFileWrite));
 }
 
 // ---- TMemoryStream

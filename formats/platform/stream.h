@@ -30,30 +30,29 @@ public:
     // Copies count bytes from source (all of source from its start when count is 0).
     int64_t CopyFrom(TStream& source, int64_t count);
 
-    // Little-endian helpers for the format readers and writers.
-    uint8_t ReadByte();
-    uint16_t ReadWordLE();
-    uint32_t ReadDWordLE();
+    // Writes one byte or raises EWriteError. (Readers and writers of multi-byte values go through
+    // formats/byte_view.h.)
     void WriteByte(uint8_t value) { WriteBuffer(&value, 1); }
-    void WriteWordLE(uint16_t value);
-    void WriteDWordLE(uint32_t value);
 };
 
 enum class TFileMode : uint8_t { fmOpenRead, fmCreate, fmOpenReadWrite };
 
 class TFileStream : public TStream {
 public:
-    // Opens a UTF-8 named file in binary mode; raises EFOpenError or EFCreateError.
-    TFileStream(const std::string& fileName, TFileMode mode);
+    // Opens a UTF-8 named file in binary mode; raises EFOpenError or EFCreateError. Errors name
+    // the file shownName (the file itself when empty), with their cause when the system gives
+    // one the user can act on (full disk or quota, read-only folder, permission).
+    TFileStream(const std::string& fileName, TFileMode mode, const std::string& shownName = {});
     ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;
 
     int64_t Read(void* buffer, int64_t count) override;
+    // Raises EWriteError with the cause when the system refuses the bytes.
     int64_t Write(const void* buffer, int64_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     int64_t Size() override;
-    // Flushes buffered output; raises EWriteError when the data cannot be stored.
+    // Flushes buffered output; raises EWriteError with the cause when the data cannot be stored.
     void Flush();
     const std::string& FileName() const { return fileName_; }
 
@@ -61,6 +60,7 @@ private:
     std::FILE* file_ = nullptr;
     std::unique_ptr<char[]> buffer_;
     std::string fileName_;
+    std::string shownName_;
     bool writing_ = false;
 };
 

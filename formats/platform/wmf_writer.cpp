@@ -29,22 +29,22 @@ public:
     std::vector<uint8_t> Write() {
         if (width_ > INT16_MAX || height_ > INT16_MAX) TooLarge();
         WritePlaceableHeader();
-        out_.U16(1);       // in memory
-        out_.U16(9);       // header words
-        out_.U16(0x0300);  // version
-        out_.U32(0);       // size in words, patched
-        out_.U16(0);       // objects, patched
-        out_.U32(0);       // largest record in words, patched
-        out_.U16(0);
+        out_.U16LE(1);       // in memory
+        out_.U16LE(9);       // header words
+        out_.U16LE(0x0300);  // version
+        out_.U32LE(0);       // size in words, patched
+        out_.U16LE(0);       // objects, patched
+        out_.U32LE(0);       // largest record in words, patched
+        out_.U16LE(0);
         Record(meta::SetMapMode, {kMapModeAnisotropic});
         Record(meta::SetWindowOrg, {0, 0});
         Record(meta::SetWindowExt, {static_cast<int16_t>(height_), static_cast<int16_t>(width_)});
         for (const TMetafileOp& op : content_.Ops) WriteOp(op);
         Record(meta::Eof, {});
         const size_t header = meta::kPlaceableSize;
-        out_.PatchU32(header + 6, static_cast<uint32_t>((out_.Size() - header) / 2));
-        out_.PatchU16(header + 10, static_cast<uint16_t>(slots_.size()));
-        out_.PatchU32(header + 12, largestRecord_);
+        out_.PatchU32LE(header + 6, static_cast<uint32_t>((out_.Size() - header) / 2));
+        out_.PatchU16LE(header + 10, static_cast<uint16_t>(slots_.size()));
+        out_.PatchU32LE(header + 12, largestRecord_);
         return std::move(out_.Bytes());
     }
 
@@ -62,27 +62,27 @@ private:
                                     uint16_t(width_), uint16_t(height_), kMetafileDpi, 0, 0};
         uint16_t checksum = 0;
         for (uint16_t w : words) {
-            out_.U16(w);
+            out_.U16LE(w);
             checksum ^= w;
         }
-        out_.U16(checksum);
+        out_.U16LE(checksum);
     }
 
     size_t Begin(uint16_t function) {
         const size_t start = out_.Size();
-        out_.U32(0);
-        out_.U16(function);
+        out_.U32LE(0);
+        out_.U16LE(function);
         return start;
     }
     void End(size_t start) {
         const uint64_t words = (out_.Size() - start) / 2;
         if (words > UINT32_MAX) TooLarge();
-        out_.PatchU32(start, static_cast<uint32_t>(words));
+        out_.PatchU32LE(start, static_cast<uint32_t>(words));
         largestRecord_ = std::max(largestRecord_, static_cast<uint32_t>(words));
     }
     void Record(uint16_t function, std::initializer_list<int16_t> parameters) {
         const size_t r = Begin(function);
-        for (int16_t p : parameters) out_.I16(p);
+        for (int16_t p : parameters) out_.I16LE(p);
         End(r);
     }
 
@@ -108,10 +108,10 @@ private:
         pen_ = pen;
         const uint16_t slot = CreateSlot();
         const size_t r = Begin(meta::CreatePenIndirect);
-        out_.U16(pen.Style == TPenStyle::psClear ? kPenNull : kPenSolid);
-        out_.I16(static_cast<int16_t>(std::clamp(pen.Width, 0, int(INT16_MAX))));
-        out_.I16(0);
-        out_.U32(ColorToRGB(pen.Color) & 0xFFFFFF);
+        out_.U16LE(pen.Style == TPenStyle::psClear ? kPenNull : kPenSolid);
+        out_.I16LE(static_cast<int16_t>(std::clamp(pen.Width, 0, int(INT16_MAX))));
+        out_.I16LE(0);
+        out_.U32LE(ColorToRGB(pen.Color) & 0xFFFFFF);
         End(r);
         Replace(penSlot_, slot);
     }
@@ -121,17 +121,17 @@ private:
         brush_ = brush;
         const uint16_t slot = CreateSlot();
         const size_t r = Begin(meta::CreateBrushIndirect);
-        out_.U16(brush.Style == TBrushStyle::bsClear ? kBrushNull : kBrushSolid);
-        out_.U32(ColorToRGB(brush.Color) & 0xFFFFFF);
-        out_.U16(0);
+        out_.U16LE(brush.Style == TBrushStyle::bsClear ? kBrushNull : kBrushSolid);
+        out_.U32LE(ColorToRGB(brush.Color) & 0xFFFFFF);
+        out_.U16LE(0);
         End(r);
         Replace(brushSlot_, slot);
     }
 
     void Points(std::span<const TPointF> points) {
         for (const TPointF& p : points) {
-            out_.I16(Coordinate(p.X));
-            out_.I16(Coordinate(p.Y));
+            out_.I16LE(Coordinate(p.X));
+            out_.I16LE(Coordinate(p.Y));
         }
     }
 
@@ -151,8 +151,8 @@ private:
             const int16_t left = Coordinate(op.Points[0].X), top = Coordinate(op.Points[0].Y);
             const int16_t right = Coordinate(op.Points[1].X), bottom = Coordinate(op.Points[1].Y);
             const size_t r = Begin(meta::PatBlt);
-            out_.U32(kRopPatCopy);
-            for (int v : {bottom - top, right - left, int(top), int(left)}) out_.I16(Coordinate(v));
+            out_.U32LE(kRopPatCopy);
+            for (int v : {bottom - top, right - left, int(top), int(left)}) out_.I16LE(Coordinate(v));
             End(r);
             return;
         }
@@ -169,7 +169,7 @@ private:
             UsePen(op.Pen);
             if (op.Kind == TMetafileOpKind::mkPolygon) UseBrush(op.Brush);
             const size_t r = Begin(op.Kind == TMetafileOpKind::mkPolygon ? meta::Polygon : meta::Polyline);
-            out_.U16(Count(op.Points.size()));
+            out_.U16LE(Count(op.Points.size()));
             Points(op.Points);
             End(r);
             return;
@@ -178,8 +178,8 @@ private:
             UsePen(op.Pen);
             UseBrush(op.Brush);
             const size_t r = Begin(meta::PolyPolygon);
-            out_.U16(Count(op.Counts.size()));
-            for (uint32_t count : op.Counts) out_.U16(Count(count));
+            out_.U16LE(Count(op.Counts.size()));
+            for (uint32_t count : op.Counts) out_.U16LE(Count(count));
             Points(op.Points);
             End(r);
             return;
@@ -195,16 +195,16 @@ private:
         const int16_t left = Coordinate(op.Points[0].X), top = Coordinate(op.Points[0].Y);
         const int16_t right = Coordinate(op.Points[1].X), bottom = Coordinate(op.Points[1].Y);
         const size_t r = Begin(meta::StretchDIB);
-        out_.U32(op.RasterOp);
-        out_.U16(0);  // DIB_RGB_COLORS
-        out_.I16(static_cast<int16_t>(op.Bitmap->Height()));
-        out_.I16(static_cast<int16_t>(op.Bitmap->Width()));
-        out_.I16(0);  // the whole bitmap
-        out_.I16(0);
-        out_.I16(Coordinate(bottom - top));
-        out_.I16(Coordinate(right - left));
-        out_.I16(top);
-        out_.I16(left);
+        out_.U32LE(op.RasterOp);
+        out_.U16LE(0);  // DIB_RGB_COLORS
+        out_.I16LE(static_cast<int16_t>(op.Bitmap->Height()));
+        out_.I16LE(static_cast<int16_t>(op.Bitmap->Width()));
+        out_.I16LE(0);  // the whole bitmap
+        out_.I16LE(0);
+        out_.I16LE(Coordinate(bottom - top));
+        out_.I16LE(Coordinate(right - left));
+        out_.I16LE(top);
+        out_.I16LE(left);
         out_.Append(dib.Info);
         out_.Append(dib.Bits);
         End(r);

@@ -8,7 +8,6 @@
 
 #include "formats/byte_view.h"
 #include "formats/decoding_limits.h"
-#include "formats/platform/canvas.h"
 
 namespace vermaline {
 
@@ -44,9 +43,10 @@ uint32_t Crc(uint32_t crc, const uint8_t* data, size_t n) {
 }
 
 // A stored sample of the given depth scaled to 0..255; nullopt when it lies outside the depth's
-// range, so it matches no pixel.
+// range, so it matches no pixel, or when the depth is none PNG has.
 std::optional<uint8_t> ScaledSample(uint32_t value, uint8_t depth) {
     if (depth == 16) return static_cast<uint8_t>(value * 255 / 65535);
+    if (depth != 1 && depth != 2 && depth != 4 && depth != 8) return std::nullopt;
     const uint32_t max = (1u << depth) - 1;
     if (value > max) return std::nullopt;
     return static_cast<uint8_t>(value * 255 / max);
@@ -345,14 +345,10 @@ void TPNGGraphic::LoadIDAT() {
     PrepareBitmap(Format, width, height);
     if (PaletteHandle) SetPalette(PaletteHandle);
     SetAlphaChannel(colorType == 6);
-    {
-        TBitmapCanvas& canvas = Canvas();
-        canvas.Lock();
-        canvas.Brush.Color = FillColor;
-        canvas.Brush.Style = TBrushStyle::bsSolid;
-        canvas.FillRect(Rect(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)));
-        canvas.Unlock();
-    }
+    // The fill colour everywhere: the first row pixel by pixel (nearest palette entry for
+    // indexed bitmaps), then copied to the others.
+    for (uint32_t x = 0; x < width; ++x) SetPixel(static_cast<int>(x), 0, FillColor);
+    for (uint32_t y = 1; y < height; ++y) std::memcpy(ScanLine(static_cast<int>(y)), ScanLine(0), RowStride());
     KeyColor = ConvertedKeyColor();
     if (KeyColor != clNone) {
         SetTransparentColor(KeyColor);

@@ -151,6 +151,65 @@ TEST(Cli, AnOutputThatWouldReplaceAnotherSourceIsRefused) {
     }
 }
 
+TEST(Cli, CreatesAMissingOutputFolderWithItsParents) {
+    const std::string in = test::TempDir();
+    WriteBitmap(in + "/a.bmp", 4, 3, clBlack);
+    WriteBitmap(in + "/b.bmp", 4, 3, clWhite);
+    const Result r = Convert("-q -f tif -o " + in + "/sortie/profonde " + in + "/a.bmp " + in + "/b.bmp");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(test::PillowDecode(in + "/sortie/profonde/a.tif"));
+    EXPECT_TRUE(test::PillowDecode(in + "/sortie/profonde/b.tif"));
+    // Below a file no folder can be made: each file says so.
+    const Result bad = Convert("-q -o " + in + "/a.bmp/sortie " + in + "/b.bmp");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err, in + "/b.bmp: Impossible de créer le dossier " + in + "/a.bmp/sortie\n");
+    EXPECT_NE(Convert("--help").out.find("créé avec ses parents"), std::string::npos);
+}
+
+// A 1 MiB tmpfs mounted for one test (we run as root); unmounted at the end.
+class SmallDisk {
+public:
+    SmallDisk() : path_(test::TempDir()) {
+        mounted_ = test::Run("mount -t tmpfs -o size=1m tmpfs " + path_ + " 2>/dev/null") == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) test::Run("umount " + path_);
+    }
+    bool Mounted() const { return mounted_; }
+    const std::string& Path() const { return path_; }
+    bool MakeReadOnly() { return test::Run("mount -o remount,ro " + path_) == 0; }
+
+private:
+    std::string path_;
+    bool mounted_ = false;
+};
+
+// A full disk or a read-only folder: the file fails naming the cause and the output, and the
+// output that was there stays as it was, with no temporary file left beside it.
+TEST(Cli, AFullDiskOrAReadOnlyFolderNamesTheCauseAndKeepsTheExistingOutput) {
+    SmallDisk disk;
+    if (!disk.Mounted()) GTEST_SKIP() << "a 1 MiB tmpfs cannot be mounted here (mount needs root)";
+    const std::string in = test::TempDir(), out = disk.Path();
+    WriteBitmap(in + "/grande.bmp", 800, 600, clWhite);   // 1.4 MB as a 24-bit BMP
+    WriteBitmap(in + "/petite.bmp", 4, 4, clBlack);
+    const std::vector<uint8_t> old = {'a', 'n', 'c', 'i', 'e', 'n'};
+    test::WriteFile(out + "/grande.bmp", old);
+    test::WriteFile(out + "/petite.tif", old);
+
+    const Result full = Convert("-q -o " + out + " " + in + "/grande.bmp");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, in + "/grande.bmp: Disque plein : impossible d'écrire le fichier " + out + "/grande.bmp\n");
+    EXPECT_EQ(test::ReadFile(out + "/grande.bmp"), old);
+    EXPECT_EQ(test::Capture("ls -A " + out), "grande.bmp\npetite.tif\n") << "no temporary left";
+
+    ASSERT_TRUE(disk.MakeReadOnly());
+    const Result readOnly = Convert("-q -f tif -o " + out + " " + in + "/petite.bmp");
+    EXPECT_EQ(readOnly.status, 1);
+    EXPECT_EQ(readOnly.err,
+              in + "/petite.bmp: Dossier en lecture seule : impossible d'écrire le fichier " + out + "/petite.tif\n");
+    EXPECT_EQ(test::ReadFile(out + "/petite.tif"), old);
+}
+
 TEST(Cli, UsageErrorsHelpAndInfo) {
     struct Case {
         const char* args;

@@ -108,6 +108,20 @@ TEST(RunLengthDecoders, OnlyTheTargaCodecEncodes) {
     }
 }
 
+TEST(RunLengthDecoders, BuffersWithNoStorageAtAll) {
+    const Bytes packed = {0x83, 1, 0xC3, 1, 0x03, 1, 2, 3, 4, 0x00};
+    for (const Factory& make : {kTarga8, kTarga32, kPackBits, kPCX, kSGI8, kSGI16, kCUT, kPSP, kRLA}) {
+        std::span<const uint8_t> source(packed);
+        std::span<uint8_t> destination;  // no room and a null address
+        make()->Decode(source, destination, 10, 10);
+        std::span<const uint8_t> nothing;
+        Bytes out(4, kUntouched);
+        std::span<uint8_t> room(out);
+        make()->Decode(nothing, room, 10, 4);
+        EXPECT_EQ(out, Bytes(4, kUntouched));
+    }
+}
+
 // Random and truncated data into heap buffers of exactly the sizes given, with sizes that
 // overstate the buffers: any read or write outside them is an AddressSanitizer report.
 TEST(RunLengthDecoders, RandomAndTruncatedDataStayInsideTheBuffers) {

@@ -41,6 +41,12 @@ TEST(TargaRLE, EncodesThePacketsOfTheFormat) {
     EXPECT_EQ(Encode(24, cat({a, a, b})), cat({{0x81}, a, {0x00}, b}));
     EXPECT_EQ(Encode(24, cat({a, b, b})), cat({{0x00}, a, {0x81}, b}));
     EXPECT_EQ(Encode(8, Bytes(130, 7)), (Bytes{0xFF, 7, 0x81, 7}));
+    // Single-pixel literals between runs of two: more bytes than pixels plus one header in 128.
+    Bytes pairs;
+    for (uint8_t v = 0; v < 100; ++v) pairs.insert(pairs.end(), {uint8_t(2 * v), uint8_t(2 * v + 1), uint8_t(2 * v + 1)});
+    const Bytes packed3 = Encode(8, pairs);
+    EXPECT_EQ(packed3.size(), 400u);
+    EXPECT_EQ(Bytes(packed3.begin(), packed3.begin() + 8), (Bytes{0x00, 0, 0x81, 1, 0x00, 2, 0x81, 3}));
     Bytes ramp(300);
     for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<uint8_t>(i);
     const Bytes packed = Encode(8, ramp); // literals of 128, 128 and 44 pixels

@@ -246,7 +246,11 @@ TEST(ColorManager, YCbCrLookupValues) {
     m.CreateYCbCrLookup();
     EXPECT_EQ(m.CrToRed()[137], 0);
     EXPECT_EQ(m.CbToBlue()[156], 0);
-    EXPECT_EQ(m.CrToRed()[255], 165);  // 118 x 1.402 = 165.4
+    // Photo-CD's own factors, relative to the stored luma: 1.8215 / 1.3584 and 2.2179 / 1.3584.
+    EXPECT_EQ(m.CrToRed()[255], 158);     // 118 x 1.34092 = 158.2
+    EXPECT_EQ(m.CbToBlue()[255], 162);    // 99 x 1.63273 = 161.6
+    EXPECT_EQ(m.CrToGreen()[0], 94);      // 137 x 0.68253 = 93.5
+    EXPECT_EQ(m.CbToGreen()[0], 49);      // 156 x 0.31675 = 49.4
 }
 
 TEST(ColorManager, YCbCrLookupSurvivesDegenerateWeights) {

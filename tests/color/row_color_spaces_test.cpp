@@ -178,27 +178,35 @@ TEST(RowYCbCr, WorkedValues) {
     }
 }
 
-// Y + the chroma terms of the weights, each term rounded.
-std::array<int, 3> YCbCrReference(int y, int cb, int cr, double kr, double kg, double kb, int cbOffset,
-                                  int crOffset) {
+// Y + the chroma terms, each term rounded, with the factors red from Cr, green from Cr, blue
+// from Cb and green from Cb, kept in single precision as the lookups keep them.
+std::array<int, 3> YCbCrReference(int y, int cb, int cr, const std::array<float, 4>& f, int cbOffset, int crOffset) {
     const double c1 = cb - cbOffset, c2 = cr - crOffset;
     const auto r = [](double v) { return int(std::nearbyint(v)); };
     const auto clamp = [](int v) { return std::clamp(v, 0, 255); };
-    // The factors are kept in single precision, as the lookups define them.
+    return {clamp(y + r(c2 * f[0])), clamp(y - r(c1 * f[3]) - r(c2 * f[1])), clamp(y + r(c1 * f[2]))};
+}
+
+// The YCbCr factors of luma weights.
+std::array<float, 4> WeightFactors(double kr, double kg, double kb) {
     const float f1 = float(2 - 2 * kr), f3 = float(2 - 2 * kb);
-    const float f2 = float(kr * f1 / kg), f4 = float(kb * f3 / kg);
-    return {clamp(y + r(c2 * f1)), clamp(y - r(c1 * f4) - r(c2 * f2)), clamp(y + r(c1 * f3))};
+    return {f1, float(kr * f1 / kg), f3, float(kb * f3 / kg)};
 }
 
 TEST(RowYCbCr, GridAgainstReference) {
     struct Case {
         TColorScheme scheme;
         std::array<float, 3> weights;
+        std::array<float, 4> factors;
         int cbOffset, crOffset;
     };
-    const Case cases[] = {{csYCbCr, {0.299f, 0.587f, 0.114f}, 128, 128},
-                          {csYCbCr, {0.2125f, 0.7154f, 0.0721f}, 128, 128},
-                          {csPhotoYCC, {0.2125f, 0.7154f, 0.0721f}, 156, 137}};
+    // PhotoYCC keeps Photo-CD's factors (divided by its luma gain 1.3584) whatever the weights.
+    const std::array<float, 4> photo = {float(1.8215 / 1.3584), float(0.9271435 / 1.3584), float(2.2179 / 1.3584),
+                                        float(0.4302726 / 1.3584)};
+    const Case cases[] = {{csYCbCr, {0.299f, 0.587f, 0.114f}, WeightFactors(0.299f, 0.587f, 0.114f), 128, 128},
+                          {csYCbCr, {0.2125f, 0.7154f, 0.0721f}, WeightFactors(0.2125f, 0.7154f, 0.0721f), 128, 128},
+                          {csPhotoYCC, {0.2125f, 0.7154f, 0.0721f}, photo, 156, 137},
+                          {csPhotoYCC, {0.299f, 0.587f, 0.114f}, photo, 156, 137}};
     for (const auto& c : cases) {
         Bytes row;
         std::vector<std::array<int, 3>> expected;
@@ -206,8 +214,7 @@ TEST(RowYCbCr, GridAgainstReference) {
             for (int cb : test::Grid17())
                 for (int cr : test::Grid17()) {
                     row.insert(row.end(), {uint8_t(y), uint8_t(cb), uint8_t(cr)});
-                    expected.push_back(YCbCrReference(y, cb, cr, c.weights[0], c.weights[1], c.weights[2],
-                                                      c.cbOffset, c.crOffset));
+                    expected.push_back(YCbCrReference(y, cb, cr, c.factors, c.cbOffset, c.crOffset));
                 }
         TColorManager m;
         test::Configure(m, ManagerSetup{c.scheme, csBGRA, 8, 8, 3, 4});

@@ -76,6 +76,34 @@ TEST(RowIndexed, SwapOptionMatchesSwappedBytes) {
     }
 }
 
+// A 16-bit target keeps the byte order of the file's 16-bit data: exchanged when the source's
+// words are stored most significant byte first. Values chosen so that the two bytes differ.
+TEST(RowIndexed, ASixteenBitTargetTakesTheSourceByteOrder) {
+    struct Case {
+        const char* name;
+        uint8_t bs;
+        Bytes source;
+        std::vector<uint16_t> words;   // the converted values
+    } cases[] = {
+        {"3 -> 16: 1 and 7", 3, {0b00111100}, {9362, 0xFFFF}},              // 65535 / 7 = 0x2492
+        {"12 -> 16: 1 and 2048", 12, {0x00, 0x18, 0x00}, {0x0010, 0x8007}},  // 2048 x 65535 / 4095
+    };
+    for (const Case& c : cases) {
+        for (const bool swap : {false, true}) {
+            TColorManager m;
+            test::Configure(m, Indexed(c.bs, 16));
+            if (swap) m.SourceFlags += coNeedByteSwap;
+            Bytes expected;
+            for (uint16_t w : c.words) {
+                const uint8_t low = uint8_t(w), high = uint8_t(w >> 8);
+                expected.insert(expected.end(), swap ? std::initializer_list<uint8_t>{high, low}
+                                                     : std::initializer_list<uint8_t>{low, high});
+            }
+            EXPECT_EQ(test::Convert(m, c.source, 2, 4), expected) << c.name << (swap ? " swapped" : "");
+        }
+    }
+}
+
 // The copy, table and bit-field paths give one result.
 TEST(RowIndexed, FastPathsAgreeWithFieldPath) {
     std::mt19937 rng(9);

@@ -78,6 +78,24 @@ TEST(StreamBytes, ReadsAndRefusesToAllocateWhatTheStreamCannotHold) {
     EXPECT_EQ(rest.U16BE(0), 0xDEF0);
 }
 
+TEST(ByteWriter, AppendsBothByteOrdersAndPatchesWhatItHolds) {
+    TByteWriter out;
+    out.U8(0x01);
+    out.U16LE(0x0302);
+    out.U16BE(0x0405);
+    out.U32LE(0x09080706);
+    out.U32BE(0x0A0B0C0D);
+    out.I16LE(-2);
+    out.F32LE(1.5f);
+    out.PatchU16LE(1, 0xBBAA);
+    out.PatchU32LE(5, 0x44332211);
+    EXPECT_EQ(out.Bytes(), (std::vector<uint8_t>{0x01, 0xAA, 0xBB, 0x04, 0x05, 0x11, 0x22, 0x33, 0x44, 0x0A, 0x0B, 0x0C,
+                                                 0x0D, 0xFE, 0xFF, 0x00, 0x00, 0xC0, 0x3F}));
+    const TByteView view(out.Bytes(), "x");
+    EXPECT_EQ(view.F32LE(15), 1.5f);
+    EXPECT_THROW(out.PatchU32LE(16, 0), std::out_of_range);
+}
+
 TEST(DecodingLimits, ImageSizesAndExpansion) {
     EXPECT_TRUE(ImageSizeAllowed(16384, 16384, 32));
     EXPECT_FALSE(ImageSizeAllowed(16385, 16384, 8)) << "above 2^28 pixels";

@@ -187,6 +187,20 @@ TEST(Progress, PhasesAreOpenedRowsCountedAndPhasesClosed) {
     EXPECT_EQ(seen[3], (Notification{psEnding, 0, false, Rect(0, 2, 2, 3), ""}));
 }
 
+TEST(Progress, AHandlerMayAbortAtTheEndButNeverHidesALoadError) {
+    TVantorGraphic graphic;
+    graphic.OnProgress = [](TGraphic&, TProgressStage stage, uint8_t, bool, const TRect&, const std::string&) {
+        if (stage == TProgressStage::psEnding) throw EAbort();
+    };
+    EXPECT_THROW({ TProgressPhase phase(graphic, vsPreparing, 1); }, EAbort);
+    EXPECT_THROW(
+        {
+            TProgressPhase phase(graphic, vsPreparing, 1);
+            RaiseGraphicError("x");
+        },
+        EInvalidGraphic);
+}
+
 TEST(Progress, PercentIsRoundedToNearest) {
     struct Case {
         uint32_t y, height;

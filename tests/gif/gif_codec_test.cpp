@@ -37,6 +37,9 @@ TEST(GifEncoders, ByteSequences) {
         {"ten 0 ten 1, LZW", LZW, 20, 1, zerosThenOnes, 4, "02 05 84 8F A1 CB 05 00"},
         {"ten 0 ten 1, RLE", RLE, 20, 1, zerosThenOnes, 4, "02 05 84 8F 14 1F 0B 00"},
         {"0 0 0 1 1 1 0 0 0, RLE", RLE, 9, 1, {0, 0, 0, 1, 1, 1, 0, 0, 0}, 4, "02 04 84 13 61 50 00"},
+        // Clear, 0 1 0 (3 bits), 1 0 1 0 1 0, Clear (4 bits): at most 9 plain codes between
+        // clears with small codes; then 1, End (3 bits).
+        {"alternating pixels, RLE", RLE, 10, 1, {0, 1, 0, 1, 0, 1, 0, 1, 0, 1}, 4, "02 06 44 10 10 10 40 29 00"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Hex(test::Encode(c.compression, c.width, c.height, c.pixels, c.colors)), c.expected) << c.name;
@@ -134,9 +137,11 @@ TEST(GifEncoders, TriangleCost) {
 
 TEST(GifHashTable, StoresAndFindsEveryKeyOfAFullTable) {
     THashTable table;
-    // Keys chosen to land on few home slots.
-    for (int code = 0; code < 4094; ++code) table.StoreCode(uint32_t(code) * THashTable::kSlots % (1u << 20), code);
-    for (int code = 0; code < 4094; ++code) ASSERT_EQ(table.FindCode(uint32_t(code) * THashTable::kSlots % (1u << 20)), code);
+    // As many keys as a table holds between clears; keys of one pixel after every prefix, as
+    // long runs make them, and keys spaced to share low bits.
+    const auto key = [](int code) { return code < 2048 ? uint32_t(code) * 256 : uint32_t(code - 2048) * 512 + 7; };
+    for (int code = 0; code < 4094; ++code) table.StoreCode(key(code), code);
+    for (int code = 0; code < 4094; ++code) ASSERT_EQ(table.FindCode(key(code)), code);
     EXPECT_EQ(table.FindCode(12345 * 7), -1);
     table.EmptyAll();
     EXPECT_EQ(table.FindCode(0), -1);

@@ -225,3 +225,59 @@ TEST(GifRegistries, LaterRegistrationsWin) {
 
 } // namespace
 } // namespace vermaline
+
+namespace vermaline {
+namespace {
+
+TEST(GifColorMap, ImportsExportAndAssign) {
+    TGIFImage image;
+    TGIFColorMap& map = image.GlobalColorMap();
+    const uint8_t quads[] = {3, 2, 1, 0, 30, 20, 10, 99};
+    map.ImportColorTable(quads, 2);
+    EXPECT_EQ(map.EntryCount(), 2);
+    EXPECT_EQ(map.GetColor(1), RGB(10, 20, 30));
+    const HPALETTE palette = map.ExportPalette();
+    ASSERT_EQ(GetPaletteEntryCount(palette), 2u);
+    EXPECT_EQ(palette->palPalEntry[0], (TPaletteEntry{1, 2, 3, PC_NOCOLLAPSE}));
+    TGIFSubImage frame(image);
+    frame.ColorMap().ImportPalette(palette);
+    EXPECT_EQ(frame.ColorMap().GetColor(0), RGB(1, 2, 3));
+    const TGIFColor entries[] = {{5, 6, 7}};
+    frame.ColorMap().ImportColorMap(entries, 1);
+    EXPECT_EQ(frame.ColorMap().EntryCount(), 1);
+    map.Assign(frame.ColorMap());
+    EXPECT_EQ(map.EntryCount(), 1);
+    EXPECT_EQ(map.GetColor(0), RGB(5, 6, 7));
+    EXPECT_EQ(TGIFColorMap::RGB2Color(map.Entry(0)), RGB(5, 6, 7));
+    map.ImportPalette(nullptr);
+    EXPECT_EQ(map.EntryCount(), 0);
+    EXPECT_EQ(map.ExportPalette(), nullptr);
+}
+
+TEST(GifList, OwnsAndReordersItems) {
+    TGIFImage image;
+    TGIFImageList& list = image.Images();
+    std::vector<TGIFSubImage*> frames;
+    for (int i = 0; i < 3; ++i) {
+        auto frame = std::make_unique<TGIFSubImage>(image);
+        frames.push_back(frame.get());
+        list.Add(std::move(frame));
+    }
+    list.Exchange(0, 2);
+    EXPECT_EQ(list.Frames(), (std::vector<TGIFSubImage*>{frames[2], frames[1], frames[0]}));
+    list.Move(0, 2);
+    EXPECT_EQ(list.Frames(), (std::vector<TGIFSubImage*>{frames[1], frames[0], frames[2]}));
+    std::unique_ptr<TGIFItem> taken = list.Remove(frames[0]);
+    EXPECT_EQ(taken.get(), frames[0]);
+    EXPECT_EQ(list.IndexOf(frames[0]), -1);
+    list.Insert(0, std::move(taken));
+    EXPECT_EQ(list.First(), frames[0]);
+    EXPECT_EQ(list.Last(), frames[2]);
+    list.Delete(1);
+    EXPECT_EQ(list.Frames(), (std::vector<TGIFSubImage*>{frames[0], frames[2]}));
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+}
+
+} // namespace
+} // namespace vermaline

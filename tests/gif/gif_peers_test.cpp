@@ -223,3 +223,51 @@ TEST(GifPeers, OurAnimationReadByGifsicle) {
 
 } // namespace
 } // namespace vermaline
+
+namespace vermaline {
+namespace {
+
+TEST(GifPeers, GifsicleAnimationModel) {
+    if (!HavePeers()) GTEST_SKIP() << "peers missing";
+    const std::string dir = test::TempDir();
+    ASSERT_EQ(test::Run("cd " + dir +
+                        " && convert -seed 6 -size 50x40 plasma: -colors 64 a.gif && convert -size 20x10 "
+                        "gradient:red-blue -colors 5 b.gif && gifsicle --loopcount=3 --comment 'gifsicle was here' "
+                        "--delay 25 a.gif --transparent 2 --disposal background --position 7,9 --interlace b.gif > s.gif"),
+              0);
+    const std::string info = GifsicleInfo(dir + "/s.gif");
+    const size_t at = info.find("transparent ");
+    ASSERT_NE(at, std::string::npos) << info;
+    const int transparent = std::stoi(info.substr(at + 12));
+
+    auto image = LoadFile(dir + "/s.gif");
+    ASSERT_EQ(image->Images().Count(), 2);
+    TGIFSubImage& first = *image->Images().Image(0);
+    TGIFSubImage& second = *image->Images().Image(1);
+    const TGIFAppExtNSLoop* loop = nullptr;
+    const TGIFCommentExtension* comment = nullptr;
+    for (TGIFExtension* e : first.Extensions().Extensions()) {
+        if (!loop) loop = dynamic_cast<TGIFAppExtNSLoop*>(e);
+        if (!comment) comment = dynamic_cast<TGIFCommentExtension*>(e);
+    }
+    ASSERT_NE(loop, nullptr);
+    EXPECT_EQ(loop->LoopCount, 3);
+    ASSERT_NE(comment, nullptr);
+    EXPECT_EQ(comment->TextLines, std::vector<std::string>{"gifsicle was here"});
+    ASSERT_NE(first.ControlExtension(), nullptr);
+    EXPECT_EQ(first.ControlExtension()->GetDelay(), 25);
+    EXPECT_FALSE(first.TransparentFlag());
+    ASSERT_NE(second.ControlExtension(), nullptr);
+    EXPECT_EQ(second.ControlExtension()->GetDelay(), 25);
+    EXPECT_EQ(second.ControlExtension()->GetDisposal(), TDisposalMethod::dmBackground);
+    EXPECT_TRUE(second.TransparentFlag());
+    EXPECT_EQ(second.ControlExtension()->GetTransparentColorIndex(), transparent);
+    EXPECT_EQ(second.GetBoundsRect().Left, 7);
+    EXPECT_EQ(second.GetBoundsRect().Top, 9);
+    EXPECT_TRUE(second.GetInterlaced());
+    EXPECT_EQ(image->Width(), 50);
+    EXPECT_EQ(image->GlobalColorMap().EntryCount(), 128);
+}
+
+} // namespace
+} // namespace vermaline

@@ -194,8 +194,11 @@ TEST(GifFile, LenientEndings) {
     Image1x1(smallScreen, 4, 5).u8(0x3B);
     LeBytes zeroFrame = Header(2, 3);
     zeroFrame.u8(0x2C).u16(0).u16(0).u16(0).u16(3).u8(0).raw({2, 2, 0x4C, 1, 0}).u8(0x3B);
+    LeBytes transparentEmpty = Header(0, 0);
+    transparentEmpty.raw({0x21, 0xF9, 4, 1, 0, 0, 0, 0}).u8(0x2C).u16(0).u16(0).u16(5).u16(0).u8(0).raw({2, 1, 0x2C, 0}).u8(0x3B);
     const Case cases[] = {
         {"no trailer", noTrailer.data, 1, {}},
+        {"transparent frame of no size on a 0 x 0 screen", transparentEmpty.data, 1, {sScreenSizeExceeded}},
         {"bad trailer", badTrailer.data, 1, {sBadBlock, sBadTrailer}},
         {"unknown extension label", unknownLabel.data, 1, {sUnknownExtension}},
         {"filler between extensions and image", fillerBeforeImage.data, 1, {}},
@@ -333,6 +336,30 @@ TEST(GifFile, SavingAnEmptyImageFails) {
     }
     EXPECT_EQ(stream.Size(), 0);
     EXPECT_EQ(progress, (std::vector<std::pair<TProgressStage, int>>{{TProgressStage::psStarting, 0}, {TProgressStage::psEnding, 0}}));
+}
+
+} // namespace
+} // namespace vermaline
+
+namespace vermaline {
+namespace {
+
+TEST(GifFile, ProgressOfLoadingAndSaving) {
+    LeBytes b = Header(1, 1, 1);  // 13 + 12 bytes, then two images of 15
+    Image1x1(b);
+    Image1x1(b).u8(0x3B);
+    TGIFImage image;
+    std::vector<std::string> calls;
+    image.OnProgress = [&](TGraphic&, TProgressStage stage, uint8_t percent, bool, const TRect&, const std::string& m) {
+        calls.push_back(std::to_string(int(stage)) + " " + std::to_string(percent) + " " + m);
+    };
+    TMemoryStream stream(b.data);
+    image.LoadFromStream(stream);
+    EXPECT_EQ(calls, (std::vector<std::string>{"0 0 Loading...", "1 " + std::to_string(40 * 100 / 56) + " Loading...",
+                                               "1 " + std::to_string(55 * 100 / 56) + " Loading...", "2 100 Loading..."}));
+    calls.clear();
+    Save(image);
+    EXPECT_EQ(calls, (std::vector<std::string>{"0 0 Saving...", "1 50 Saving...", "1 100 Saving...", "2 100 Saving..."}));
 }
 
 } // namespace

@@ -9,8 +9,10 @@
 
 #include "app/gui/filter_combo_box.h"
 #include "app/gui/form2.h"
+#include "app/gui/form3.h"
 #include "app/gui/form4.h"
 #include "app/gui/radio_group.h"
+#include "app/output_writers.h"
 #include "formats/platform/file_names.h"
 #include "formats/platform/metafile.h"
 #include "tests/gui/gui_fixture.h"
@@ -291,6 +293,33 @@ TEST_F(Batch, AnOutputThatWouldReplaceAnotherSourceIsRefused) {
     EXPECT_EQ(vermaline::test::ListFolder(source), (std::vector<std::string>{"a.bmp", "a.jpg"}));
 }
 
+// GIF and Targa until their writers land: the window reports what the command line says, writes
+// nothing, deletes nothing and never shows "Conversion terminée".
+TEST_F(Batch, AFormatWithoutAWriterIsAnErrorNotASuccess) {
+    WriteGradient(In("a.bmp"), 8, 8);
+    const std::vector<uint8_t> a = vermaline::test::ReadFile(In("a.bmp"));
+    Open({"a.bmp"});
+    Form().CheckBox3->setChecked(true);
+    int checked = 0;
+    for (int index = 0; index < kOutputFormatCount; ++index) {
+        if (HasWriter(index)) continue;
+        ++checked;
+        errors.clear();
+        statuses.clear();
+        Form().FilterComboBox2->setCurrentIndex(index);
+        if (index == 4) AnswerDialog(forms.Form3, 1);
+        Convert();
+        EXPECT_EQ(errors, std::vector<std::string>{"Ce format de sortie n'est pas encore disponible."}) << index;
+        EXPECT_NE(statuses.back(), "Conversion terminée") << index;
+        EXPECT_EQ(vermaline::test::ReadFile(In("a.bmp")), a);
+        EXPECT_TRUE(std::filesystem::is_empty(destination));
+        EXPECT_TRUE(Form().BitBtn2->isEnabled());
+    }
+    const std::string cli = vermaline::test::Capture(std::string(VERMALINE_CONVERT) + " -f gif " + In("a.bmp") + " 2>&1");
+    if (!HasWriter(4)) EXPECT_EQ(cli, "vermaline-convert : Ce format de sortie n'est pas encore disponible.\n");
+    if (checked == 0) GTEST_SKIP() << "every format has its writer";
+}
+
 TEST_F(Batch, SixteenColoursGiveAFourBitBitmap) {
     WriteGradient(In("a.bmp"), 33, 17);
     Open({"a.bmp"});
@@ -319,6 +348,33 @@ TEST_F(Batch, VisualiserLetsTheWindowRunOncePerFile) {
     EXPECT_TRUE(FileExists(Out("a.tif")));
     EXPECT_TRUE(FileExists(Out("b.tif")));
     EXPECT_FALSE(FileExists(Out("a.bmp")));
+}
+
+// A click on the file list while "Visualiser" lets the window run loads that file into the
+// preview; the batch goes on converting its own file, which it keeps alive for its step.
+TEST_F(Batch, AClickOnTheFileListWhileVisualisingLeavesTheBatchItsGraphic) {
+    WriteGradient(In("a.bmp"), 40, 30);
+    WriteGradient(In("b.bmp"), 20, 10);
+    WriteGradient(In("c.bmp"), 3, 2);
+    Open({"a.bmp", "b.bmp"});
+    Form().CheckBox2->setChecked(true);
+    Form().FilterComboBox2->setCurrentIndex(5);
+    int clicks = 0;
+    QTimer::singleShot(0, &Form(), [&] {
+        QListWidgetItem* c = Form().FileListBox1->item(2);
+        Form().FileListBox1->setCurrentItem(c, QItemSelectionModel::NoUpdate);
+        emit Form().FileListBox1->itemClicked(c);
+        ++clicks;
+    });
+    Convert();
+    EXPECT_EQ(clicks, 1);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(statuses.back(), "Conversion terminée");
+    for (const auto& [name, width] : {std::pair{"a.tif", 40}, std::pair{"b.tif", 20}}) {
+        const auto image = PillowDecode(Out(name));
+        ASSERT_TRUE(image) << name;
+        EXPECT_EQ(image->width, width) << name;
+    }
 }
 
 TEST_F(Batch, TheCommandLineWritesTheSameBytes) {

@@ -1,7 +1,12 @@
 // The windows as they are at start-up: captions, items, texts, hints, sizes and states.
 #include <cstdlib>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QImage>
+#include <QListWidget>
+#include <QScreen>
+#include <QStatusBar>
+#include <QThread>
 #include <QPixmap>
 #include <QGroupBox>
 #include <QLabel>
@@ -39,7 +44,9 @@ QString TextOf(QWidget* w) {
 TEST_F(Layout, MainWindowControls) {
     TForm1& f = Form();
     EXPECT_EQ(f.windowTitle(), "Vermaline 2.1");
-    EXPECT_EQ(f.size(), QSize(518, 440));
+    // The original 518 x 440, grown only where the font in use needs more room.
+    EXPECT_GE(f.width(), 518);
+    EXPECT_GE(f.height(), 440);
     EXPECT_EQ(QApplication::applicationName(), "test_gui") << "(the program sets \"Vermaline\")";
     struct Row {
         const char* name;
@@ -159,6 +166,33 @@ TEST_F(Layout, ClickingAFilePreviewsItAndFillsWidthAndHeight) {
     EXPECT_EQ(Form().Edit2->text(), "101");
 }
 
+// A JPEG whose data stops early opens (its header is whole) but fails when decoded for the
+// preview; "Echelle" decodes it again. Each error goes to the error display, none ends the
+// program, and the window goes on working.
+TEST_F(Layout, AnErrorInAHandlerIsShownAndTheWindowStaysUsable) {
+    vermaline::test::Run("convert -seed 1 -size 64x48 plasma: -quality 90 " + In("coupe.jpg"));
+    std::vector<uint8_t> bytes = vermaline::test::ReadFile(In("coupe.jpg"));
+    bytes.resize(bytes.size() / 2);
+    vermaline::test::WriteFile(In("coupe.jpg"), bytes);
+    WriteGradient(In("d.bmp"), 10, 8);
+    Open({});
+    Form().FileListBox1->setCurrentRow(0);
+    emit Form().FileListBox1->itemClicked(Form().FileListBox1->item(0));
+    ASSERT_FALSE(errors.empty()) << "the preview could not decode the file";
+    const std::string decoding = errors.back();
+    errors.clear();
+    Form().CheckBox1->click();
+    EXPECT_EQ(errors, std::vector<std::string>{decoding});
+    EXPECT_FALSE(Form().Image1->hasScaledContents());
+
+    errors.clear();
+    Form().FileListBox1->setCurrentRow(1);
+    emit Form().FileListBox1->itemClicked(Form().FileListBox1->item(1));
+    Form().CheckBox1->click();
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(Form().Edit2->text(), "10");
+}
+
 TEST_F(Layout, OptionDialogs) {
     TForm2& j = *forms.Form2;
     EXPECT_EQ(j.windowTitle(), "Options JPEG");
@@ -206,6 +240,67 @@ TEST_F(Layout, OptionDialogs) {
     }
 }
 
+// The controls of one parent (the window or a group) that the user sees: Qt's own parts of a
+// list, a combo box or a status bar are left to Qt.
+std::vector<QWidget*> Controls(QWidget* parent) {
+    std::vector<QWidget*> controls;
+    for (QWidget* w : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w) ||
+                             qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+                             qobject_cast<QListWidget*>(w) || qobject_cast<QGroupBox*>(w) ||
+                             qobject_cast<QProgressBar*>(w) || qobject_cast<QStatusBar*>(w);
+        if (control && w->isVisibleTo(parent) && !w->objectName().startsWith("qt_")) controls.push_back(w);
+    }
+    return controls;
+}
+
+// Sibling controls do not overlap, each lies inside its parent (inside a group's frame, below
+// its title), and each caption has the room it needs.
+void ExpectNoOverlap(QWidget* parent, const std::string& where) {
+    const std::vector<QWidget*> controls = Controls(parent);
+    QRect inside = parent->rect();
+    if (auto* group = qobject_cast<QGroupBox*>(parent))
+        inside = inside.adjusted(1, group->fontMetrics().height(), -1, -1);
+    const auto name = [](QWidget* w) { return (w->objectName() + " " + TextOf(w)).toStdString(); };
+    for (size_t i = 0; i < controls.size(); ++i) {
+        QWidget* a = controls[i];
+        EXPECT_TRUE(inside.contains(a->geometry())) << where << ": " << name(a) << " leaves its parent";
+        for (size_t j = i + 1; j < controls.size(); ++j)
+            EXPECT_FALSE(a->geometry().intersects(controls[j]->geometry()))
+                << where << ": " << name(a) << " overlaps " << name(controls[j]);
+        if (qobject_cast<QAbstractButton*>(a) || qobject_cast<QLabel*>(a)) {
+            if (a->objectName() != "Image1") {
+                EXPECT_GE(a->width(), a->sizeHint().width()) << where << ": " << name(a) << " is cut";
+            }
+            EXPECT_GE(a->height(), a->minimumSizeHint().height()) << where << ": " << name(a) << " is cut";
+        }
+        if (qobject_cast<QGroupBox*>(a)) ExpectNoOverlap(a, where);
+    }
+}
+
+TEST_F(Layout, NoControlOverlapsAnotherAtTheFontInUse) {
+    Form().show();
+    QApplication::processEvents();
+    ExpectNoOverlap(&Form(), Form().font().family().toStdString() + " " + std::to_string(Form().font().pixelSize()));
+    // A larger font (a desktop's) is measured too: the window grows to hold it.
+    const QSize before = Form().size();
+    QFont larger = Form().font();
+    larger.setPixelSize(16);
+    Form().setFont(larger);
+    QApplication::processEvents();
+    EXPECT_GT(Form().height(), before.height());
+    ExpectNoOverlap(&Form(), larger.family().toStdString() + " 16");
+}
+
+TEST_F(Layout, TheWindowIsCentredOnTheScreen) {
+    Form().show();
+    QApplication::processEvents();
+    const QRect screen = Form().screen()->availableGeometry();
+    const QPoint offset = Form().frameGeometry().center() - screen.center();
+    EXPECT_LE(std::abs(offset.x()), 1);
+    EXPECT_LE(std::abs(offset.y()), 1);
+}
+
 // Renders the window as the README shows it; VERMALINE_SCREENSHOT=file.png keeps the picture.
 TEST_F(Layout, Screenshot) {
     const char* kept = std::getenv("VERMALINE_SCREENSHOT");
@@ -219,7 +314,18 @@ TEST_F(Layout, Screenshot) {
     Form().ProgressBar1->setValue(1000);
     Form().show();
     QApplication::processEvents();
-    const QPixmap picture = Form().grab();
+    // On a real display (xvfb-run with QT_QPA_PLATFORM=xcb) the picture is what the X server
+    // shows once the window is painted; offscreen, the window renders itself.
+    QPixmap picture;
+    if (QGuiApplication::platformName() == "xcb") {
+        for (int i = 0; i < 50; ++i) {
+            QApplication::processEvents();
+            QThread::msleep(10);
+        }
+        picture = Form().screen()->grabWindow(Form().winId());
+    } else {
+        picture = Form().grab();
+    }
     EXPECT_EQ(picture.size(), Form().size());
     ASSERT_TRUE(picture.save(QString::fromStdString(target)));
     EXPECT_FALSE(QImage(QString::fromStdString(target)).isNull());

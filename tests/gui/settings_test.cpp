@@ -229,6 +229,7 @@ TEST_F(Settings, LoadingAppliesTheValuesInOrderUntilOneFails) {
         TControls expected = test.from;
         if (test.expect) test.expect(expected);
         EXPECT_EQ(Controls(), expected) << test.what;
+        EXPECT_EQ(Form().FileListBox1->Directory(), Form().DirectoryListBox1->Directory()) << "the file list follows";
         EXPECT_TRUE(errors.empty()) << test.what;
     }
 }

@@ -185,7 +185,16 @@ TEST_P(JpegRate, GivesTheStandardTablesScaledByTheLimitedQuality) {
 
 INSTANTIATE_TEST_SUITE_P(DialogRates, JpegRate,
                          ::testing::Values(RateCase{1, 99, 99}, RateCase{50, 50, 50}, RateCase{100, 0, 1},
-                                           RateCase{0, 100, 100}, RateCase{101, 255, 100}, RateCase{-5, 105, 100}));
+                                           RateCase{0, 100, 100}, RateCase{101, 255, 100}, RateCase{-5, 105, 100},
+                                           RateCase{INT32_MIN, 100, 100}, RateCase{INT32_MIN + 1, 99, 99}));
+
+TEST(JpegEncoding, TheLowestRatesDoNotOverflow) {
+    // Evaluated by the compiler, which refuses a signed overflow.
+    constexpr uint8_t lowest = JpegQualityFromRate(INT32_MIN);
+    constexpr uint8_t highest = JpegQualityFromRate(INT32_MAX);
+    EXPECT_EQ(lowest, 100);
+    EXPECT_EQ(highest, 101);   // 100 - 2147483647 = -2147483547, whose low 8 bits are 101
+}
 
 TEST(JpegEncoding, ImageMagickEstimatesTheQuality) {
     for (const auto& [rate, estimate] : {std::pair{1, "99"}, std::pair{50, "50"}, std::pair{25, "75"}}) {

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "formats/platform/exceptions.h"
+#include "formats/platform/file_errors.h"
 #include "tests/support/oracle.h"
 
 namespace vermaline {
@@ -38,6 +41,23 @@ TEST(ReplacingFile, AnUnfinishedFileNeverReplacesTheTarget) {
     } catch (const EFCreateError& e) {
         EXPECT_EQ(std::string(e.what()), "Impossible de créer le fichier " + dir + "/absent/x.bmp");
     }
+}
+
+TEST(FileErrors, TheCauseTheUserCanActOnWithTheFileName) {
+    const struct {
+        int error;
+        const char* message;
+    } cases[] = {
+        {ENOSPC, "Disque plein : impossible d'écrire le fichier /d/a.bmp"},
+        {EDQUOT, "Quota disque dépassé : impossible d'écrire le fichier /d/a.bmp"},
+        {EROFS, "Dossier en lecture seule : impossible d'écrire le fichier /d/a.bmp"},
+        {EACCES, "Permission refusée : impossible d'écrire le fichier /d/a.bmp"},
+        {EPERM, "Permission refusée : impossible d'écrire le fichier /d/a.bmp"},
+        {EIO, "Erreur d'écriture dans le fichier /d/a.bmp"},
+        {0, "Erreur d'écriture dans le fichier /d/a.bmp"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FileErrorMessage(c.error, "/d/a.bmp", messages::kFileWrite), c.message);
+    EXPECT_EQ(FileErrorMessage(ENOENT, "/d/a.bmp", messages::kFileCreate), "Impossible de créer le fichier /d/a.bmp");
 }
 
 } // namespace

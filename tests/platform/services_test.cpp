@@ -189,10 +189,12 @@ TEST(Streams, ReadingPastTheEndRaises) {
     uint8_t buffer[4];
     EXPECT_EQ(stream.Read(buffer, 4), 3);
     stream.SetPosition(1);
-    EXPECT_EQ(stream.ReadWordLE(), 0x0302);
-    EXPECT_THROW(stream.ReadByte(), EReadError);
-    TBytesStream view(buffer, 2);
-    EXPECT_THROW(view.ReadDWordLE(), EReadError);
+    stream.ReadBuffer(buffer, 2);
+    EXPECT_EQ(buffer[1], 3);
+    EXPECT_THROW(stream.ReadBuffer(buffer, 1), EReadError);
+    const uint8_t bytes[2] = {1, 2};
+    TBytesStream view(bytes, 2);
+    EXPECT_THROW(view.ReadBuffer(buffer, 4), EReadError);
     EXPECT_THROW(TFileStream("/nonexistent/x", TFileMode::fmOpenRead), EFOpenError);
 }
 

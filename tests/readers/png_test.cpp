@@ -279,6 +279,9 @@ TEST(PngReader, ChunkAndDataFaultsRaiseTheirMessages) {
          "Ne peux pas charger l'image. Format de fichier PNG invalide ou inattendue."},
         {"compression method 1", Png().Ihdr(4, 1, 8, 0, 0, 1).Idat(row).End().bytes,
          "Ne peux pas charger l'image. Le procédé de compression n'est pas supporté par les fichiers PNG."},
+        // Found by the fuzzer: background and key of a depth PNG does not have.
+        {"bKGD and tRNS at depth 37", Png().Ihdr(4, 1, 37, 0).Chunk("bKGD", {0, 1}).Chunk("tRNS", {0, 1}).Idat(row).End().bytes,
+         "Format de couleur invalide dans le fichier PNG."},
         {"unknown critical chunk", Png().Ihdr(4, 1, 8, 0).Chunk("ABCD", {}).Idat(row).End().bytes,
          "Ne peux pas charger l'image PNG. Morceau inattendue, mais critique détecté."},
         {"damaged deflate data", Png().Ihdr(4, 1, 8, 0).Chunk("IDAT", damaged).End().bytes,

@@ -258,6 +258,10 @@ TEST(TargaReader, ShortData) {
     EXPECT_THROW(Load(Header(2, 24, 2, 2, 0, 1, 0, 10).zeros(8).data), EReadError); // short colour map
     // A few bytes cannot hold an image of 60000 x 4000 even run-length encoded.
     EXPECT_THROW(Load(Header(10, 24, 60000, 4000).raw({0xFF, 1, 2, 3}).data), EReadError);
+    // No pixels in a row: an empty bitmap whose rows can still be asked for.
+    const auto narrow = Load(Header(3, 16, 0, 23).zeros(4).data);
+    EXPECT_EQ(narrow->Height(), 23);
+    EXPECT_EQ(ToRgba(*narrow).rgba.size(), 0u);
     // Type 0 has no rows: the bitmap only takes its size.
     EXPECT_EQ(Load(Header(0, 24, 3, 2).data)->Width(), 3);
 }

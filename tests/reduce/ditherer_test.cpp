@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -193,6 +194,78 @@ TEST(FloydSteinberg, AnExactMatchKeepsThePendingErrorsAndDropsTheCarry) {
     // and misses by -4, whose carry -28 reaches column 0 ((-28 + 8) div 16 = -1).
     row({16, 16, 16});
     EXPECT_EQ(lookup.asked, (std::vector<int>{0, 16, 16, 16, 12, 15}));
+}
+
+// Reports every colour exactly, except full white, which it maps to black: one white pixel in
+// a black image is then the only error of the image, and what every later pixel is asked shows
+// the share of that error the kernel gave its position.
+class ImpulseLookup : public TColorLookup {
+public:
+    ImpulseLookup() : TColorLookup(256) {}
+    uint8_t MapColor(uint8_t red, uint8_t, uint8_t, uint8_t& outRed, uint8_t& outGreen, uint8_t& outBlue) override {
+        outRed = outGreen = outBlue = red == 255 ? 0 : red;
+        return outRed;
+    }
+};
+
+// One white pixel at column 4 of a black image 9 wide: its error 255 is the only one, spread
+// by the kernel, and each later pixel is asked (255 x weight + D/2) div D, the weight being the
+// kernel's at that pixel's position (ahead counted in the white pixel's direction of travel:
+// rightwards on row 0, leftwards on row 1). Any weight that changes changes one of these values
+// (255 exceeds every divisor).
+TEST(Ditherers, EachKernelSpreadsItsWeightsOverItsPositions) {
+    using Kernel = std::array<std::array<int, 7>, 4>;   // rows 0 to +3, columns behind 3 to ahead 3
+    struct Case {
+        const char* name;
+        Factory make;
+        int divisor;
+        Kernel weights;
+    };
+    const Case cases[] = {
+        {"Burkes", Make<TBurkesDitherer>(), 32,
+         {{{0, 0, 0, 0, 8, 4, 0}, {0, 2, 4, 8, 4, 2, 0}, {}, {}}}},
+        {"Stucki", Make<TStuckiDitherer>(), 42,
+         {{{0, 0, 0, 0, 8, 4, 0}, {0, 2, 4, 8, 4, 2, 0}, {0, 1, 2, 4, 2, 1, 0}, {}}}},
+        {"Sierra", Make<TSierraDitherer>(), 32,
+         {{{0, 0, 0, 0, 5, 3, 0}, {0, 2, 4, 5, 4, 2, 0}, {0, 0, 2, 3, 2, 0, 0}, {}}}},
+        {"Jarvis-Judice-Ninke", Make<TJaJuNiDitherer>(), 48,
+         {{{0, 0, 0, 0, 7, 5, 0}, {0, 3, 5, 7, 5, 3, 0}, {0, 1, 3, 5, 3, 1, 0}, {}}}},
+        {"Stevenson-Arce", Make<TSteveArcheDitherer>(), 200,
+         {{{0, 0, 0, 0, 0, 32, 0}, {12, 0, 26, 0, 30, 0, 16}, {0, 12, 0, 26, 0, 12, 0}, {5, 0, 12, 0, 12, 0, 5}}}},
+    };
+    constexpr int kWidth = 9, kColumn = 4;
+    for (const Case& c : cases) {
+        int sum = 0;
+        for (const auto& row : c.weights)
+            for (int w : row) sum += w;
+        ASSERT_EQ(sum, c.divisor) << c.name << ": the weights share the whole error";
+
+        for (int white = 0; white < 2; ++white) {
+            const int height = white + 4;
+            const int direction = white == 0 ? 1 : -1;
+            ImpulseLookup lookup;
+            auto ditherer = c.make(kWidth, lookup);
+            std::vector<std::vector<int>> asked(height, std::vector<int>(kWidth, -1));
+            uint8_t r, g, b;
+            for (int y = 0; y < height; ++y) {
+                for (int x = ditherer->CurrentColumn(); x >= 0 && x < kWidth; x = ditherer->CurrentColumn()) {
+                    const uint8_t source = y == white && x == kColumn ? 255 : 0;
+                    ditherer->DitherPixel(source, source, source, r, g, b);
+                    asked[y][x] = source == 255 ? 255 : r;   // exact, except the white pixel
+                }
+                ditherer->EndRow();
+            }
+            std::vector<std::vector<int>> expected(height, std::vector<int>(kWidth, 0));
+            expected[white][kColumn] = 255;
+            for (int y = white; y < height; ++y)
+                for (int x = 0; x < kWidth; ++x) {
+                    const int ahead = (x - kColumn) * direction;
+                    if (ahead < -3 || ahead > 3 || (y == white && ahead <= 0)) continue;
+                    expected[y][x] = (255 * c.weights[y - white][ahead + 3] + c.divisor / 2) / c.divisor;
+                }
+            EXPECT_EQ(asked, expected) << c.name << ", white pixel on row " << white;
+        }
+    }
 }
 
 TEST(Ditherers, SinglePixelRowsAndColumnsStayInsideTheirRows) {

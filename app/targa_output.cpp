@@ -1,0 +1,21 @@
+#include "app/targa_output.h"
+
+#include "app/drawing_step.h"
+#include "formats/platform/bitmap.h"
+#include "formats/platform/replacing_file.h"
+#include "formats/readers/targa.h"
+
+namespace vermaline {
+
+void WriteTargaOutput(TGraphic& graphic, TTargetSize size, int colorIndex, const std::string& path) {
+    std::unique_ptr<TBitmap> bitmap = DrawOnNewBitmap(graphic, size);
+    ApplyColorDepth(*bitmap, colorIndex);
+    TTargaGraphic targa;
+    targa.Assign(*bitmap);
+    bitmap.reset();
+    TReplacingFile file(path);
+    targa.SaveToStream(file.Stream());
+    file.Commit();
+}
+
+} // namespace vermaline

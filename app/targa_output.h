@@ -1,0 +1,14 @@
+#pragma once
+// The Targa output (".tga"): the loaded graphic drawn on a new bitmap of the target size, the
+// colour choice applied, written run-length encoded by the Targa writer.
+#include <string>
+
+#include "app/target_size.h"
+
+namespace vermaline {
+
+class TGraphic;
+
+void WriteTargaOutput(TGraphic& graphic, TTargetSize size, int colorIndex, const std::string& path);
+
+} // namespace vermaline

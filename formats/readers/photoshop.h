@@ -1,0 +1,25 @@
+#pragma once
+// TPSDGraphic: the merged image of Photoshop files (psd, pdd) in bitmap, greyscale, duotone,
+// indexed, RGB, multichannel, CMYK and Lab modes, 1, 8 or 16 bits per channel, raw or
+// PackBits-compressed. Layers are skipped.
+#include <cstdint>
+#include <vector>
+
+#include "formats/byte_view.h"
+#include "formats/vantor_graphic.h"
+
+namespace vermaline {
+
+class TPSDGraphic : public TVantorGraphic {
+public:
+    static bool CanLoad(TStream& stream);
+    bool ReadImageProperties(TStream& stream, uint32_t imageIndex) override;
+    void LoadFromStream(TStream& stream) override;
+
+private:
+    // Reads the row byte counts and the PackBits rows of the first `planes` channels and
+    // decodes them into planes of rowBytes × height bytes each.
+    std::vector<uint8_t> ReadPackBitsPlanes(TStreamBytes& bytes, uint32_t planes, uint64_t rowBytes) const;
+};
+
+} // namespace vermaline
