@@ -93,7 +93,10 @@ void TTIFFGraphic::DecodeImage(TStream& stream, TDecoder* decoder, std::vector<u
     const uint64_t chunkHeight = tiled ? p.TileSizeY : std::clamp<uint64_t>(p.StripRowCounts[0], 1, height);
     const uint64_t across = CeilDiv(width, chunkWidth), down = CeilDiv(height, chunkHeight);
     const uint64_t chunkRowBytes = PackedRowBytes(static_cast<int64_t>(chunkWidth), static_cast<int>(pixelBits));
-    if (!ImageSizeAllowed(static_cast<int64_t>(chunkWidth), static_cast<int64_t>(chunkHeight), static_cast<int>(pixelBits)))
+    // A tile may overhang the image, but not by more than a tile of 4096 pixels would: larger
+    // ones only make a few bytes claim a huge buffer.
+    if (!ImageSizeAllowed(static_cast<int64_t>(chunkWidth), static_cast<int64_t>(chunkHeight), static_cast<int>(pixelBits)) ||
+        (tiled && (chunkWidth > std::max<uint64_t>(width, 4096) || chunkHeight > std::max<uint64_t>(height, 4096))))
         Fail(vsInvalidImage);
     const uint64_t perPlane = across * down;
     const uint64_t total = std::min<uint64_t>(offsets.size(), perPlane * planes);
@@ -113,33 +116,35 @@ void TTIFFGraphic::DecodeImage(TStream& stream, TDecoder* decoder, std::vector<u
         const uint64_t y0 = (r / across) * chunkHeight, x0 = (r % across) * chunkWidth;
         const uint64_t rows = tiled ? chunkHeight : std::min(chunkHeight, height - y0);
         const uint64_t decodedBytes = rows * chunkRowBytes;
-        // Rows the data does not reach stay zero.
-        std::fill(chunk.begin(), chunk.end(), 0);
 
         const int64_t position = StartPosition + int64_t(offsets[s]);
         uint64_t wanted = s < counts.size() ? counts[s] : decodedBytes;
         if (decoder == nullptr) wanted = std::min(wanted, decodedBytes);
         wanted = std::min<uint64_t>(wanted, position < fileEnd ? uint64_t(fileEnd - position) : 0);
-        packed.resize(static_cast<size_t>(wanted));
+        // Uncompressed data is read straight into the chunk (wanted never exceeds it).
+        uint8_t* target = decoder == nullptr ? chunk.data() : nullptr;
+        if (target == nullptr) {
+            packed.resize(static_cast<size_t>(wanted));
+            target = packed.data();
+        }
         uint64_t got = 0;
         if (wanted > 0) {
             stream.SetPosition(position);
             TStreamBytes in(stream, TIFFTruncation());
-            got = in.ReadSome(packed.data(), wanted);
+            got = in.ReadSome(target, wanted);
         }
-        packed.resize(static_cast<size_t>(got));
         if (reverse)
-            for (uint8_t& b : packed) b = ReverseByte(b);
+            for (uint64_t i = 0; i < got; ++i) target[i] = ReverseByte(target[i]);
+        // Whatever the data does not reach stays zero.
+        std::fill(decoder == nullptr ? chunk.begin() + static_cast<std::ptrdiff_t>(got) : chunk.begin(), chunk.end(), 0);
 
         p.RowCursor = static_cast<uint32_t>(y0);
         p.StripCursor = static_cast<uint32_t>(s);
         if (decoder != nullptr) {
-            std::span<const uint8_t> source(packed);
+            std::span<const uint8_t> source(packed.data(), static_cast<size_t>(got));
             std::span<uint8_t> destination(chunk.data(), static_cast<size_t>(decodedBytes));
             decoder->Decode(source, destination, static_cast<int64_t>(got), static_cast<int64_t>(decodedBytes));
             if (lz77 != nullptr && lz77->InflateResult() < 0) Fail(vsCompression);
-        } else if (got > 0) {
-            std::memcpy(chunk.data(), packed.data(), static_cast<size_t>(got));
         }
 
         const uint64_t rowsInImage = std::min(rows, height - std::min(height, y0));
