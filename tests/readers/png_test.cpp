@@ -24,11 +24,8 @@ namespace {
 
 using test::RgbaImage;
 
-// The suite lies beside the repository; a work tree one folder further down finds it one level up.
-const std::string kSuite = [] {
-    const std::string beside = VERMALINE_PNGSUITE_DIR;
-    return std::filesystem::exists(beside) ? beside : std::string(VERMALINE_SOURCE_DIR "/../../shared/testdata/pngsuite");
-}();
+// PngSuite, the PNG conformance files, kept with their licence in tests/data/pngsuite.
+const std::string kSuite = VERMALINE_PNGSUITE_DIR;
 
 // ---- The PngSuite against Pillow --------------------------------------------------------------
 
