@@ -1,8 +1,10 @@
 // The TIFF reader beside libtiff, in process, on the same files: a 12-megapixel RGB picture
 // uncompressed, PackBits, LZW (with the predictor), Deflate (with the predictor) and JPEG, and a
 // 1728 × 2200 fax page in Group 3 and Group 4. The files are written by libtiff once per run.
-// Ours loads into a bitmap (decoding and converting rows); libtiff decodes every strip with
-// TIFFReadEncodedStrip (decoding only).
+// Ours loads into a bitmap (decoding and converting rows). libtiff is measured two ways: every
+// strip decoded with TIFFReadEncodedStrip into one reused strip buffer (decoding only), and the
+// whole image produced as pixels with TIFFReadRGBAImageOriented into a full raster (decoding and
+// converting, the work ours does).
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 
@@ -112,7 +114,25 @@ void BM_libtiff(benchmark::State& state) {
     }
 }
 
+void BM_libtiffRGBA(benchmark::State& state) {
+    EnsureFiles();
+    const TCase& c = kCases[state.range(0)];
+    state.SetLabel(c.Name);
+    TIFFSetWarningHandler(nullptr);
+    for (auto _ : state) {
+        TIFF* tif = TIFFOpen(PathOf(c).c_str(), "r");
+        uint32_t width = 0, height = 0;
+        TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+        std::vector<uint32_t> raster(size_t(width) * height);
+        TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 0);
+        benchmark::DoNotOptimize(raster.data());
+        TIFFClose(tif);
+    }
+}
+
 BENCHMARK(BM_Vermaline)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_libtiff)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_libtiffRGBA)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 } // namespace
