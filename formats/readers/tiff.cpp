@@ -133,14 +133,17 @@ void TTIFFGraphic::LoadFromStream(TStream& stream) {
     CheckImageSize(p.ImageWidth, p.ImageHeight, int(p.SampleBits * StoredSamples));
     const uint32_t planes = p.PlanarLayout == 2 ? StoredSamples : 1;
     const uint64_t planeRowBytes = PackedRowBytes(p.ImageWidth, p.SampleBits * int(StoredSamples / planes));
-    const uint64_t imageBytes = planeRowBytes * p.ImageHeight * planes;
+    // Single-plane strips are converted as they are decoded; planes and tiles are gathered
+    // in a whole image first.
+    const bool direct = planes == 1 && !p.Flags.Contains(TImageOption::ioTiled);
+    const uint64_t imageBytes = direct ? 0 : planeRowBytes * p.ImageHeight * planes;
     std::vector<uint8_t> image(static_cast<size_t>(imageBytes), 0);
     if (decoder) decoder->DecodeInit();
     phase.emplace(*this, vsTransfering, p.ImageWidth);
-    DecodeImage(stream, decoder.get(), image, planeRowBytes);
+    DecodeImage(stream, decoder.get(), image, planeRowBytes, *phase);
     if (decoder) decoder->DecodeEnd();
     decoder.reset();
-    ConvertRows(image, planeRowBytes, *phase);
+    if (!direct) ConvertRows(image, planeRowBytes, *phase);
 }
 
 } // namespace vermaline

@@ -92,8 +92,14 @@ private:
     void ReadIFD(TStream& stream, uint32_t offset);
     void SetupColors(TStream& stream);
     std::unique_ptr<TDecoder> CreateDecoder(TStream& stream);
-    void DecodeImage(TStream& stream, TDecoder* decoder, std::vector<uint8_t>& image, uint64_t planeRowBytes);
+    // Decodes the chunks; rows of single-plane strips go straight into the bitmap (image left
+    // empty), others are gathered in image and converted by ConvertRows.
+    void DecodeImage(TStream& stream, TDecoder* decoder, std::vector<uint8_t>& image, uint64_t planeRowBytes,
+                     TProgressPhase& phase);
     void ConvertRows(const std::vector<uint8_t>& image, uint64_t planeRowBytes, TProgressPhase& phase);
+    // Row y of the image into the bitmap: stored is the row of the first plane, each further
+    // plane planeStride bytes on; scratch holds the gathered samples.
+    void ConvertRow(const uint8_t* stored, uint64_t planeStride, uint32_t y, std::vector<uint8_t>& scratch);
 };
 
 } // namespace vermaline

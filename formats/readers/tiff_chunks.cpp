@@ -75,7 +75,8 @@ void Unpremultiply(uint8_t* row, uint32_t width, unsigned bits, bool big) {
 
 } // namespace
 
-void TTIFFGraphic::DecodeImage(TStream& stream, TDecoder* decoder, std::vector<uint8_t>& image, uint64_t planeRowBytes) {
+void TTIFFGraphic::DecodeImage(TStream& stream, TDecoder* decoder, std::vector<uint8_t>& image, uint64_t planeRowBytes,
+                               TProgressPhase& phase) {
     TImageProperties& p = ImageProperties;
     const bool tiled = p.Flags.Contains(TImageOption::ioTiled);
     const bool big = p.Flags.Contains(TImageOption::ioBigEndian);
@@ -110,6 +111,9 @@ void TTIFFGraphic::DecodeImage(TStream& stream, TDecoder* decoder, std::vector<u
     auto* lz77 = dynamic_cast<TLZ77Decoder*>(decoder);
     std::vector<uint8_t> chunk(static_cast<size_t>(chunkRowBytes * chunkHeight));
     std::vector<uint8_t> packed;
+    std::vector<uint8_t> scratch;
+    const bool direct = image.empty();
+    uint64_t converted = 0;  // rows already in the bitmap, when converted strip by strip
     const int64_t fileEnd = stream.Size();
     for (uint64_t s = 0; s < total; ++s) {
         const uint64_t plane = s / perPlane, r = s % perPlane;
@@ -153,40 +157,60 @@ void TTIFFGraphic::DecodeImage(TStream& stream, TDecoder* decoder, std::vector<u
         for (uint64_t y = 0; y < rowsInImage; ++y) {
             uint8_t* row = chunk.data() + y * chunkRowBytes;
             if (predictor) UndoPredictor(row, chunkWidth, planeSamples, p.SampleBits, big);
-            std::memcpy(image.data() + ((plane * height + y0 + y) * planeRowBytes + xBytes), row, static_cast<size_t>(copyBytes));
+            if (direct) {
+                ConvertRow(row, 0, static_cast<uint32_t>(y0 + y), scratch);
+                phase.Row(static_cast<uint32_t>(y0 + y), static_cast<uint32_t>(height));
+            } else {
+                std::memcpy(image.data() + ((plane * height + y0 + y) * planeRowBytes + xBytes), row, static_cast<size_t>(copyBytes));
+            }
+        }
+        if (direct) converted = y0 + rowsInImage;
+    }
+    // Rows no strip reaches are converted from zero samples, as a short strip's are.
+    if (direct && converted < height) {
+        std::vector<uint8_t> zeros(static_cast<size_t>(planeRowBytes), 0);
+        for (uint64_t y = converted; y < height; ++y) {
+            ConvertRow(zeros.data(), 0, static_cast<uint32_t>(y), scratch);
+            phase.Row(static_cast<uint32_t>(y), static_cast<uint32_t>(height));
         }
     }
 }
 
 void TTIFFGraphic::ConvertRows(const std::vector<uint8_t>& image, uint64_t planeRowBytes, TProgressPhase& phase) {
+    const uint32_t height = ImageProperties.ImageHeight;
+    std::vector<uint8_t> scratch;
+    for (uint32_t y = 0; y < height; ++y) {
+        ConvertRow(image.data() + uint64_t(y) * planeRowBytes, uint64_t(height) * planeRowBytes, y, scratch);
+        phase.Row(y, height);
+    }
+}
+
+void TTIFFGraphic::ConvertRow(const uint8_t* stored, uint64_t planeStride, uint32_t y, std::vector<uint8_t>& scratch) {
     const TImageProperties& p = ImageProperties;
     const bool big = p.Flags.Contains(TImageOption::ioBigEndian);
-    const uint32_t width = p.ImageWidth, height = p.ImageHeight;
+    const uint32_t width = p.ImageWidth;
     const uint32_t planes = p.PlanarLayout == 2 ? StoredSamples : 1;
     const uint32_t kept = ColorManager.SourceSamplesPerPixel();
     const bool jpeg = p.CompressionKind == TCompressionType::ctJPEG;
     const bool associated = !jpeg && p.Scheme == TColorScheme::csRGBA && !ExtraSampleKinds.empty() && ExtraSampleKinds[0] == 1;
     const bool gather = planes > 1 || kept != StoredSamples || associated;
-    const unsigned sampleBytes = p.SampleBits / 8;
-    // Planes and skipped samples are handled whole bytes at a time.
-    if (gather && p.SampleBits % 8 != 0) Fail(vsInvalidColorFormat);
-    std::vector<uint8_t> row(gather ? size_t(width) * kept * sampleBytes : 0);
-    for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t* source = image.data() + uint64_t(y) * planeRowBytes;
-        if (gather) {
-            uint8_t* out = row.data();
-            for (uint32_t x = 0; x < width; ++x)
-                for (uint32_t k = 0; k < kept; ++k, out += sampleBytes) {
-                    const uint64_t at = planes > 1 ? (uint64_t(k) * height + y) * planeRowBytes + uint64_t(x) * sampleBytes
-                                                   : uint64_t(y) * planeRowBytes + (uint64_t(x) * StoredSamples + k) * sampleBytes;
-                    std::memcpy(out, image.data() + at, sampleBytes);
-                }
-            if (associated) Unpremultiply(row.data(), width, p.SampleBits, big);
-            source = row.data();
-        }
-        ColorManager.ConvertRow({source}, ScanLine(static_cast<int>(y)), width, 0xFF);
-        phase.Row(y, height);
+    const uint8_t* source = stored;
+    if (gather) {
+        // Planes and skipped samples are handled whole bytes at a time.
+        if (p.SampleBits % 8 != 0) Fail(vsInvalidColorFormat);
+        const unsigned sampleBytes = p.SampleBits / 8;
+        scratch.resize(size_t(width) * kept * sampleBytes);
+        uint8_t* out = scratch.data();
+        for (uint32_t x = 0; x < width; ++x)
+            for (uint32_t k = 0; k < kept; ++k, out += sampleBytes) {
+                const uint64_t at = planes > 1 ? uint64_t(k) * planeStride + uint64_t(x) * sampleBytes
+                                               : (uint64_t(x) * StoredSamples + k) * sampleBytes;
+                std::memcpy(out, stored + at, sampleBytes);
+            }
+        if (associated) Unpremultiply(scratch.data(), width, p.SampleBits, big);
+        source = scratch.data();
     }
+    ColorManager.ConvertRow({source}, ScanLine(static_cast<int>(y)), width, 0xFF);
 }
 
 } // namespace vermaline
