@@ -5,36 +5,41 @@
 namespace vermaline {
 namespace {
 
+// Strings are mostly a few bytes long: a plain loop beats a call to memcpy.
+inline void CopyString(uint8_t* to, const uint8_t* from, size_t length) {
+    for (size_t i = 0; i < length; ++i) to[i] = from[i];
+}
+
 constexpr unsigned kClear = 256, kEnd = 257, kFirstFree = 258;
 
 // Codes from the packed bytes, most or least significant bit first.
+template <bool LsbFirst>
 class TCodeReader {
 public:
-    TCodeReader(std::span<const uint8_t> bytes, bool lsbFirst) : bytes_(bytes), lsbFirst_(lsbFirst) {}
+    explicit TCodeReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
 
     // The next code of width bits, or -1 when the data has fewer bits left.
     int Next(unsigned width) {
         while (count_ < width) {
             if (position_ >= bytes_.size()) return -1;
             const uint32_t b = bytes_[position_++];
-            bits_ = lsbFirst_ ? bits_ | (b << count_) : (bits_ << 8) | b;
+            bits_ = LsbFirst ? bits_ | (b << count_) : (bits_ << 8) | b;
             count_ += 8;
         }
         int code;
-        if (lsbFirst_) {
+        if constexpr (LsbFirst) {
             code = static_cast<int>(bits_ & ((1u << width) - 1));
             bits_ >>= width;
         } else {
             code = static_cast<int>((bits_ >> (count_ - width)) & ((1u << width) - 1));
         }
         count_ -= width;
-        if (!lsbFirst_) bits_ &= (1u << count_) - 1;
+        if constexpr (!LsbFirst) bits_ &= (1u << count_) - 1;
         return code;
     }
 
 private:
     std::span<const uint8_t> bytes_;
-    bool lsbFirst_;
     size_t position_ = 0;
     uint32_t bits_ = 0;
     unsigned count_ = 0;
@@ -42,22 +47,20 @@ private:
 
 } // namespace
 
-void TTIFFLZWDecoder::Decode(std::span<const uint8_t>& source, std::span<uint8_t>& destination, int64_t packedSize,
-                             int64_t unpackedSize) {
-    const std::span<const uint8_t> packed = source.first(static_cast<size_t>(std::clamp<int64_t>(packedSize, 0, int64_t(source.size()))));
-    const size_t room = static_cast<size_t>(std::clamp<int64_t>(unpackedSize, 0, int64_t(destination.size())));
-    uint8_t* const out = destination.data();
-    const bool oldStyle = packed.size() >= 2 && packed[0] == 0 && (packed[1] & 1) != 0;
+// Every table string is a run of output already written: a code added to the table is the
+// previous code's string followed by the first byte of the current one, which the output holds
+// back to back. So each code keeps where its string starts in the output, and a string is
+// copied from there instead of walked through prefixes. Only the last string can be clipped by
+// the room, and decoding stops there, so every offset kept points at fully written bytes.
+template <bool LsbFirst>
+size_t TTIFFLZWDecoder::DecodeCodes(std::span<const uint8_t> packed, uint8_t* out, size_t room) {
     // The width grows when the next free code reaches the largest of the width (old style) or
     // one before it.
-    const unsigned early = oldStyle ? 0 : 1;
-    for (unsigned c = 0; c < 256; ++c) {
-        suffix_[c] = first_[c] = static_cast<uint8_t>(c);
-        length_[c] = 1;
-    }
-    TCodeReader reader(packed, oldStyle);
+    const unsigned early = LsbFirst ? 0 : 1;
+    TCodeReader<LsbFirst> reader(packed);
     unsigned width = 9, next = kFirstFree;
     int previous = -1;
+    size_t previousAt = 0;  // where the previous code's string starts in the output
     size_t written = 0;
     while (written < room) {
         const int read = reader.Next(width);
@@ -69,41 +72,47 @@ void TTIFFLZWDecoder::Decode(std::span<const uint8_t>& source, std::span<uint8_t
             previous = -1;
             continue;
         }
-        unsigned emitted;  // the code whose string is written
-        uint8_t tail = 0;  // and, for the code not yet in the table, its last byte
-        bool extra = false;
+        const size_t at = written;
         if (previous < 0) {
             if (code > 255) break;
-            emitted = code;
+            out[written++] = static_cast<uint8_t>(code);
         } else if (code < next) {
-            emitted = code;
+            if (code < 256) {
+                out[written++] = static_cast<uint8_t>(code);
+            } else {
+                const size_t length = std::min<size_t>(length_[code], room - written);
+                CopyString(out + written, out + offset_[code], length);
+                written += length;
+            }
         } else if (code == next && next < kTableSize) {
-            emitted = static_cast<unsigned>(previous);
-            tail = first_[previous];
-            extra = true;
+            // The previous string and its own first byte.
+            const size_t length = std::min<size_t>(length_[previous], room - written);
+            CopyString(out + written, out + previousAt, length);
+            written += length;
+            if (written < room) out[written++] = out[previousAt];
         } else {
             break;  // a code the table cannot hold yet
         }
-        // The string of emitted is written back to front, clipped to the room.
-        const size_t length = length_[emitted];
-        const size_t total = length + (extra ? 1 : 0);
-        if (extra && written + length < room) out[written + length] = tail;
-        unsigned c = emitted;
-        for (size_t i = length; i-- > 0;) {
-            if (written + i < room) out[written + i] = suffix_[c];
-            c = prefix_[c];
-        }
-        written = std::min(room, written + total);
         if (previous >= 0 && next < kTableSize) {
-            prefix_[next] = static_cast<uint16_t>(previous);
-            suffix_[next] = first_[code < next ? code : unsigned(previous)];
-            first_[next] = first_[previous];
+            offset_[next] = previousAt;
             length_[next] = static_cast<uint16_t>(length_[previous] + 1);
             ++next;
             if (next + early >= (1u << width) && width < 12) ++width;
         }
         previous = static_cast<int>(code);
+        previousAt = at;
     }
+    return written;
+}
+
+void TTIFFLZWDecoder::Decode(std::span<const uint8_t>& source, std::span<uint8_t>& destination, int64_t packedSize,
+                             int64_t unpackedSize) {
+    const std::span<const uint8_t> packed = source.first(static_cast<size_t>(std::clamp<int64_t>(packedSize, 0, int64_t(source.size()))));
+    const size_t room = static_cast<size_t>(std::clamp<int64_t>(unpackedSize, 0, int64_t(destination.size())));
+    const bool oldStyle = packed.size() >= 2 && packed[0] == 0 && (packed[1] & 1) != 0;
+    for (unsigned c = 0; c < 256; ++c) length_[c] = 1;
+    const size_t written = oldStyle ? DecodeCodes<true>(packed, destination.data(), room)
+                                    : DecodeCodes<false>(packed, destination.data(), room);
     destination = destination.subspan(written);
 }
 

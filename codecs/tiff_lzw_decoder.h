@@ -19,10 +19,12 @@ public:
 
 private:
     static constexpr unsigned kTableSize = 4096;
-    std::array<uint16_t, kTableSize> prefix_{};
+    template <bool LsbFirst>
+    size_t DecodeCodes(std::span<const uint8_t> packed, uint8_t* out, size_t room);
+
+    // Each code's string: where it starts in the output and how long it is.
+    std::array<size_t, kTableSize> offset_{};
     std::array<uint16_t, kTableSize> length_{};
-    std::array<uint8_t, kTableSize> suffix_{};
-    std::array<uint8_t, kTableSize> first_{};
 };
 
 } // namespace vermaline
