@@ -33,6 +33,23 @@ void BuildTree(TCCITTDecoder::TStateArray& tree, const std::array<TFaxCode, 64>&
     AddCode(tree, 1, 12, TCCITTDecoder::kEndOfLine);
 }
 
+bool IsLeaf(const TCCITTDecoder::TState& s) { return s.NextIfZero == 0 && s.NextIfOne == 0; }
+
+// The tree walked over every 8-bit value, stopping at a whole code as the bit-by-bit walk does.
+void BuildSteps(const TCCITTDecoder::TStateArray& tree, TCCITTDecoder::TStepTable& steps) {
+    for (uint32_t value = 0; value < 256; ++value) {
+        uint32_t state = 0;
+        uint8_t bits = 0;
+        while (bits < 8 && (state == 0 || !IsLeaf(tree[state]))) {
+            const bool one = ((value >> (7 - bits)) & 1) != 0;
+            state = one ? tree[state].NextIfOne : tree[state].NextIfZero;
+            ++bits;
+            if (state == 0) break;
+        }
+        steps[value] = state == 0 ? TCCITTDecoder::TStep{} : TCCITTDecoder::TStep{state, bits};
+    }
+}
+
 uint8_t ReverseByte(uint8_t b) {
     b = static_cast<uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
     b = static_cast<uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
@@ -49,6 +66,8 @@ TCCITTDecoder::TCCITTDecoder(uint32_t options, bool reverseBits, bool wordAligne
 void TCCITTDecoder::MakeStates() {
     BuildTree(WhiteTree, kWhiteTerminatingCodes, kWhiteMakeUpCodes);
     BuildTree(BlackTree, kBlackTerminatingCodes, kBlackMakeUpCodes);
+    BuildSteps(WhiteTree, WhiteSteps);
+    BuildSteps(BlackTree, BlackSteps);
 }
 
 uint32_t TCCITTDecoder::NextBit() {
@@ -65,10 +84,38 @@ uint32_t TCCITTDecoder::NextBit() {
     return bit;
 }
 
-int32_t TCCITTDecoder::FindCode(const TStateArray& tree) {
+bool TCCITTDecoder::PeekByte(uint32_t& value) const {
+    // The unread bits are the low BitsInByte bits of CurrentByte, then the next input bytes.
+    if (BitsInByte < 8 && InputLeft == 0) return false;
+    const uint32_t window = uint32_t(CurrentByte) << 8 | (InputLeft > 0 ? Input[InputPosition] : 0u);
+    value = (window >> BitsInByte) & 0xFF;
+    return true;
+}
+
+void TCCITTDecoder::SkipBits(unsigned n) {
+    if (n <= BitsInByte) {
+        BitsInByte = static_cast<uint8_t>(BitsInByte - n);
+        BitMask = static_cast<uint8_t>(BitMask >> n);
+        return;
+    }
+    const unsigned taken = n - BitsInByte;
+    CurrentByte = Input[InputPosition++];
+    --InputLeft;
+    BitsInByte = static_cast<uint8_t>(8 - taken);
+    BitMask = static_cast<uint8_t>(0x80 >> taken);
+}
+
+int32_t TCCITTDecoder::FindCode(const TStateArray& tree, const TStepTable& steps) {
     int32_t total = 0;
     uint32_t state = 0;
     for (;;) {
+        // From the root, 8 bits at a time when the input holds them; otherwise (and where no
+        // code goes on, so the walk reports the exact bit) one bit at a time.
+        uint32_t peeked;
+        if (state == 0 && PeekByte(peeked) && steps[peeked].Bits != 0) {
+            SkipBits(steps[peeked].Bits);
+            state = steps[peeked].State;
+        }
         const TState& s = tree[state];
         if (state != 0 && s.NextIfZero == 0 && s.NextIfOne == 0) {
             // A whole code, known without looking at the bit after it (which may belong to the
@@ -98,6 +145,35 @@ int32_t TCCITTDecoder::ReadMode() {
     // 1 V0, 011 VR1, 010 VL1, 001 horizontal, 0001 pass, 000011 VR2, 000010 VL2, 0000011 VR3,
     // 0000010 VL3, 0000001xxx extensions, 000000000001 end of line.
     static constexpr int32_t kVertical0 = 5;
+    // The mode codes by the next 8 bits: the mode and its length; length 0 for the extensions
+    // and end of line, read bit by bit below.
+    struct TModeStep {
+        int8_t Mode = 0;
+        uint8_t Bits = 0;
+    };
+    static constexpr std::array<TModeStep, 256> kModeSteps = [] {
+        std::array<TModeStep, 256> steps{};
+        for (unsigned v = 0; v < 256; ++v) {
+            const auto bit = [v](unsigned i) { return (v >> (7 - i)) & 1; };
+            unsigned zeros = 0;
+            while (zeros < 8 && bit(zeros) == 0) ++zeros;
+            switch (zeros) {
+            case 0: steps[v] = {kVertical0, 1}; break;
+            case 1: steps[v] = {int8_t(bit(2) ? kVertical0 + 1 : kVertical0 - 1), 3}; break;
+            case 2: steps[v] = {1, 3}; break;
+            case 3: steps[v] = {0, 4}; break;
+            case 4: steps[v] = {int8_t(bit(5) ? kVertical0 + 2 : kVertical0 - 2), 6}; break;
+            case 5: steps[v] = {int8_t(bit(6) ? kVertical0 + 3 : kVertical0 - 3), 7}; break;
+            default: break;
+            }
+        }
+        return steps;
+    }();
+    uint32_t peeked;
+    if (PeekByte(peeked) && kModeSteps[peeked].Bits != 0) {
+        SkipBits(kModeSteps[peeked].Bits);
+        return kModeSteps[peeked].Mode;
+    }
     for (unsigned zeros = 0; zeros < 7; ++zeros) {
         if (InputDone()) return kEndOfInput;
         if (NextBit() == 0) continue;

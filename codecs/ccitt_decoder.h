@@ -5,6 +5,7 @@
 // two-dimensional rows of T.4/T.6 coded against the row above, and rows painted 1 bit per pixel
 // (white 0, black 1, most significant bit first) into rows of (width + 7) / 8 bytes. Nothing is
 // written outside the destination or the row, whatever the data says.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -30,16 +31,28 @@ public:
         int32_t RunValue = kInvalidCode;
     };
     using TStateArray = std::vector<TState>;
+    // Where the tree stands after the next 8 input bits from its root: the state reached and
+    // the bits it took (fewer than 8 when a code ends first); Bits 0 when no code goes on that
+    // way.
+    struct TStep {
+        uint32_t State = 0;
+        uint8_t Bits = 0;
+    };
+    using TStepTable = std::array<TStep, 256>;
 
 protected:
     // Builds WhiteTree and BlackTree from the code tables.
     void MakeStates();
     // The run of the next codes of the colour: make-up codes add up until a terminating code;
     // kEndOfLine, kInvalidCode or kEndOfInput instead of a run.
-    int32_t FindWhiteCode() { return FindCode(WhiteTree); }
-    int32_t FindBlackCode() { return FindCode(BlackTree); }
+    int32_t FindWhiteCode() { return FindCode(WhiteTree, WhiteSteps); }
+    int32_t FindBlackCode() { return FindCode(BlackTree, BlackSteps); }
     // The next input bit; 0 at the end of the input.
     uint32_t NextBit();
+    // The next 8 input bits without reading them; false when the input holds fewer.
+    bool PeekByte(uint32_t& value) const;
+    // Reads n bits (at most 8) that PeekByte has shown.
+    void SkipBits(unsigned n);
     bool InputDone() const { return InputLeft == 0 && BitsInByte == 0; }
     // Paints n pixels of the current colour (WhiteRun) at the row's current column, clipped to
     // the row; true when the row is complete.
@@ -68,6 +81,8 @@ protected:
     bool WordAlignedRows;
     TStateArray WhiteTree;
     TStateArray BlackTree;
+    TStepTable WhiteSteps;
+    TStepTable BlackSteps;
     uint32_t RowWidth;
     uint8_t BitsInByte = 0;
     uint8_t CurrentByte = 0;
@@ -87,7 +102,7 @@ protected:
     uint32_t Column = 0;
 
 private:
-    int32_t FindCode(const TStateArray& tree);
+    int32_t FindCode(const TStateArray& tree, const TStepTable& steps);
     // The two-dimensional mode code: 0 pass, 1 horizontal, 2..8 vertical offsets -3..3, or a
     // negative value as FindCode gives.
     int32_t ReadMode();
