@@ -10,6 +10,7 @@
 #include "codecs/targa_rle_decoder.h"
 #include "formats/platform/exceptions.h"
 #include "formats/platform/stream.h"
+#include "tests/readers/fixture_builder.h"
 #include "tests/support/oracle.h"
 
 namespace vermaline {
@@ -43,19 +44,8 @@ const std::string& Fixtures() {
     return folder;
 }
 
-std::unique_ptr<TTargaGraphic> Load(const std::string& path) {
-    auto image = std::make_unique<TTargaGraphic>();
-    TFileStream stream(path, TFileMode::fmOpenRead);
-    image->LoadFromStream(stream);
-    return image;
-}
-
-std::unique_ptr<TTargaGraphic> Load(const Bytes& bytes) {
-    auto image = std::make_unique<TTargaGraphic>();
-    TMemoryStream stream(bytes);
-    image->LoadFromStream(stream);
-    return image;
-}
+std::unique_ptr<TTargaGraphic> Load(const std::string& path) { return test::LoadPath<TTargaGraphic>(path); }
+std::unique_ptr<TTargaGraphic> Load(const Bytes& bytes) { return test::LoadBytes<TTargaGraphic>(bytes); }
 
 // A header: image type, pixel depth, width, height, descriptor, and the colour map's type, first
 // entry, length and entry size.

@@ -11,6 +11,7 @@
 
 #include "formats/platform/exceptions.h"
 #include "formats/platform/stream.h"
+#include "tests/readers/fixture_builder.h"
 #include "tests/support/oracle.h"
 
 namespace vermaline {
@@ -36,19 +37,8 @@ const std::string& Fixtures() {
     return folder;
 }
 
-std::unique_ptr<TTIFFGraphic> Load(const std::string& path) {
-    auto image = std::make_unique<TTIFFGraphic>();
-    TFileStream stream(path, TFileMode::fmOpenRead);
-    image->LoadFromStream(stream);
-    return image;
-}
-
-std::unique_ptr<TTIFFGraphic> Load(const Bytes& bytes) {
-    auto image = std::make_unique<TTIFFGraphic>();
-    TMemoryStream stream(bytes);
-    image->LoadFromStream(stream);
-    return image;
-}
+std::unique_ptr<TTIFFGraphic> Load(const std::string& path) { return test::LoadPath<TTIFFGraphic>(path); }
+std::unique_ptr<TTIFFGraphic> Load(const Bytes& bytes) { return test::LoadBytes<TTIFFGraphic>(bytes); }
 
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
