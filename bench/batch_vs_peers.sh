@@ -19,16 +19,7 @@ for i in $(seq -w 1 20); do
 done
 inputs=("$work"/in/*.jpg)
 
-# Wall time of a command in seconds.
-timed() {
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null 2>&1
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc -l
-}
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+source "$(dirname "$0")/timing.sh"
 
 fresh() { rm -rf "$work/out"; mkdir -p "$work/out"; }
 

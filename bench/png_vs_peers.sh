@@ -12,14 +12,7 @@ convert -seed 3 -size 4000x3000 plasma:fractal -blur 0x2 -depth 8 -define png:co
   -define png:color-type=2 "$work/rgb.png"
 convert "$work/rgb.png" -colors 256 -define png:compression-level=6 "PNG8:$work/palette.png"
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-timed() {
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null 2>&1
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc -l
-}
+source "$(dirname "$0")/timing.sh"
 
 for file in rgb palette; do
   png="$work/$file.png"

@@ -21,14 +21,7 @@ convert -seed 7 -size 4000x3000 plasma:fractal -posterize 6 -type TrueColor "$wo
 convert "$work/picture.bmp" -type TrueColor -compress RLE "$work/picture.tga"
 mkdir -p "$work/out"
 
-timed() {
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null 2>&1
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc -l
-}
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+source "$(dirname "$0")/timing.sh"
 measure() {
   local t=()
   for _ in $(seq "$runs"); do t+=("$(timed "$@")"); done
