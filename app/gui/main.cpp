@@ -3,7 +3,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QTimer>
+#include <QMetaObject>
 
 #include "app/gui/application_forms.h"
 #include "app/gui/form1.h"
@@ -16,21 +16,27 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Vermaline");
     QApplication::setApplicationVersion(VERMALINE_VERSION);
     try {
-        // Calls that worker threads hand to the user-interface thread run from the event loop.
+        auto showError = [](const std::string& message) {
+            QMessageBox::critical(nullptr, "Vermaline", QString::fromStdString(message));
+        };
+        // Errors that worker threads report, and calls they hand to the user-interface thread,
+        // which the event loop runs as soon as they arrive.
+        vermaline::SetErrorDisplay(showError);
         vermaline::TSynchronizer::Instance().SetMainThread();
-        QTimer synchronize;
-        QObject::connect(&synchronize, &QTimer::timeout, [] {
-            vermaline::gui::RunGuarded([] { vermaline::TSynchronizer::Instance().CheckSynchronize(); },
-                                       [](const std::string& message) {
-                                           QMessageBox::critical(nullptr, "Vermaline", QString::fromStdString(message));
-                                       });
+        vermaline::TSynchronizer::Instance().SetArrivalNotifier([&application, showError] {
+            QMetaObject::invokeMethod(
+                &application,
+                [showError] {
+                    vermaline::gui::RunGuarded([] { vermaline::TSynchronizer::Instance().CheckSynchronize(); }, showError);
+                },
+                Qt::QueuedConnection);
         });
-        synchronize.start(10);
 
         vermaline::gui::TApplicationForms forms = vermaline::gui::CreateApplicationForms();
         vermaline::gui::CloseOnTermination(*forms.Form1);
         forms.Form1->show();
         QApplication::exec();
+        vermaline::TSynchronizer::Instance().SetArrivalNotifier(nullptr);
     } catch (const std::exception& error) {
         QMessageBox::critical(nullptr, "Vermaline", QString::fromUtf8(error.what()));
     }

@@ -1,6 +1,9 @@
 #include "formats/platform/threads.h"
 
-#include <exception>
+#include <algorithm>
+#include <cstdio>
+
+#include "formats/platform/exceptions.h"
 
 namespace vermaline {
 
@@ -36,12 +39,63 @@ TEvent::TWaitResult TEvent::WaitFor(uint32_t timeout) {
     return TWaitResult::wrSignaled;
 }
 
+namespace {
+
+std::mutex displayMutex;
+std::function<void(const std::string&)>& Display() {
+    static std::function<void(const std::string&)> display;
+    return display;
+}
+
+} // namespace
+
+void SetErrorDisplay(std::function<void(const std::string& message)> display) {
+    std::lock_guard lock(displayMutex);
+    Display() = std::move(display);
+}
+
+void ShowError(const std::exception_ptr& error) {
+    std::string message;
+    try {
+        std::rethrow_exception(error);
+    } catch (const EAbort&) {
+        return;
+    } catch (const std::exception& e) {
+        message = e.what();
+    } catch (...) {
+        message = "Erreur inconnue";
+    }
+    std::function<void(const std::string&)> display;
+    {
+        std::lock_guard lock(displayMutex);
+        display = Display();
+    }
+    if (display)
+        display(message);
+    else
+        std::fprintf(stderr, "%s\n", message.c_str());
+}
+
+// A call handed to the user-interface thread; the queue and a waiting thread share it.
 struct TSynchronizer::Call {
-    const std::function<void()>* method;
+    std::function<void()> queued;
+    const std::function<void()>* method = nullptr;
+    const void* owner = nullptr;
+    bool synchronous = false;
     std::exception_ptr error;
     bool done = false;
+    bool withdrawn = false;
     std::mutex mutex;
     std::condition_variable finished;
+
+    void Complete(bool wasWithdrawn) {
+        {
+            std::lock_guard lock(mutex);
+            done = true;
+            withdrawn = wasWithdrawn;
+        }
+        finished.notify_one();
+    }
 };
 
 TSynchronizer::TSynchronizer() : mainThread_(std::this_thread::get_id()) {}
@@ -53,57 +107,146 @@ TSynchronizer& TSynchronizer::Instance() {
 
 void TSynchronizer::SetMainThread() { mainThread_ = std::this_thread::get_id(); }
 
-bool TSynchronizer::IsMainThread() const { return std::this_thread::get_id() == mainThread_; }
+bool TSynchronizer::IsMainThread() const { return std::this_thread::get_id() == mainThread_.load(); }
 
-void TSynchronizer::Synchronize(const std::function<void()>& method) {
-    if (IsMainThread()) {
-        method();
-        return;
-    }
-    Call call;
-    call.method = &method;
+bool TSynchronizer::Enqueue(std::shared_ptr<Call> call) {
+    std::function<void()> notify;
     {
         std::lock_guard lock(mutex_);
-        pending_.push_back(&call);
+        if (call->owner && closed_.count(call->owner)) return false;
+        pending_.push_back(std::move(call));
+        notify = notifier_;
     }
-    std::unique_lock lock(call.mutex);
-    call.finished.wait(lock, [&] { return call.done; });
-    if (call.error) std::rethrow_exception(call.error);
+    arrived_.notify_all();
+    if (notify) notify();
+    return true;
+}
+
+bool TSynchronizer::Synchronize(const std::function<void()>& method, const void* owner) {
+    if (IsMainThread()) {
+        method();
+        return true;
+    }
+    auto call = std::make_shared<Call>();
+    call->method = &method;
+    call->owner = owner;
+    call->synchronous = true;
+    if (!Enqueue(call)) return false;
+    std::unique_lock lock(call->mutex);
+    call->finished.wait(lock, [&] { return call->done; });
+    if (call->withdrawn) return false;
+    if (call->error) std::rethrow_exception(call->error);
+    return true;
+}
+
+void TSynchronizer::SetArrivalNotifier(std::function<void()> notify) {
+    std::lock_guard lock(mutex_);
+    notifier_ = std::move(notify);
+}
+
+void TSynchronizer::Queue(std::function<void()> method, const void* owner) {
+    auto call = std::make_shared<Call>();
+    call->queued = std::move(method);
+    call->owner = owner;
+    Enqueue(std::move(call));
+}
+
+void TSynchronizer::Close(const void* owner) {
+    std::vector<std::shared_ptr<Call>> withdrawn;
+    {
+        std::lock_guard lock(mutex_);
+        closed_.insert(owner);
+        auto keep = std::stable_partition(pending_.begin(), pending_.end(), [&](const std::shared_ptr<Call>& c) { return c->owner != owner; });
+        withdrawn.assign(std::make_move_iterator(keep), std::make_move_iterator(pending_.end()));
+        pending_.erase(keep, pending_.end());
+    }
+    for (const std::shared_ptr<Call>& call : withdrawn)
+        if (call->synchronous) call->Complete(true);
+}
+
+void TSynchronizer::Reopen(const void* owner) {
+    std::lock_guard lock(mutex_);
+    closed_.erase(owner);
 }
 
 bool TSynchronizer::CheckSynchronize() {
-    std::vector<Call*> calls;
+    bool ran = false;
+    for (;;) {
+        // One call at a time: a call may withdraw or destroy the calls queued behind it.
+        std::shared_ptr<Call> call;
+        {
+            std::lock_guard lock(mutex_);
+            if (pending_.empty()) break;
+            call = std::move(pending_.front());
+            pending_.erase(pending_.begin());
+        }
+        ran = true;
+        if (call->synchronous) {
+            try {
+                (*call->method)();
+            } catch (...) {
+                call->error = std::current_exception();
+            }
+            call->Complete(false);
+        } else {
+            try {
+                call->queued();
+            } catch (...) {
+                ShowError(std::current_exception());
+            }
+        }
+    }
+    return ran;
+}
+
+bool TSynchronizer::WaitUntil(const std::function<bool()>& done, uint32_t timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
+    for (;;) {
+        uint64_t wakes;
+        {
+            std::lock_guard lock(mutex_);
+            wakes = wakeCount_;  // read first: a Wake after this point ends the wait below
+        }
+        CheckSynchronize();
+        if (done()) return true;
+        std::unique_lock lock(mutex_);
+        auto ready = [&] { return !pending_.empty() || wakeCount_ != wakes; };
+        if (timeout == kInfinite) {
+            arrived_.wait(lock, ready);
+        } else if (!arrived_.wait_until(lock, deadline, ready)) {
+            lock.unlock();
+            CheckSynchronize();
+            return done();
+        }
+    }
+}
+
+void TSynchronizer::Wake() {
     {
         std::lock_guard lock(mutex_);
-        calls.swap(pending_);
+        ++wakeCount_;
     }
-    for (Call* call : calls) {
-        try {
-            (*call->method)();
-        } catch (...) {
-            call->error = std::current_exception();
-        }
-        {
-            std::lock_guard lock(call->mutex);
-            call->done = true;
-        }
-        call->finished.notify_one();
-    }
-    return !calls.empty();
+    arrived_.notify_all();
 }
 
-TThread::~TThread() {
+TThread::TThread(std::function<void()> execute) : execute_(std::move(execute)) {}
+
+TThread::~TThread() { StopAndJoin(); }
+
+void TThread::StopAndJoin() {
     Terminate();
+    TSynchronizer& sync = TSynchronizer::Instance();
+    sync.Close(this);
     if (thread_.joinable()) {
-        while (!finished_) {
-            if (TSynchronizer::Instance().IsMainThread()) TSynchronizer::Instance().CheckSynchronize();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        thread_.join();
+        if (thread_.get_id() == std::this_thread::get_id())
+            thread_.detach();  // a body that destroys its own thread object: nothing left to wait for
+        else
+            thread_.join();
     }
+    sync.Reopen(this);
 }
 
-void TThread::Resume() {
+void TThread::Start() {
     if (started_) return;
     started_ = true;
     thread_ = std::thread([this] { Run(); });
@@ -111,24 +254,29 @@ void TThread::Resume() {
 
 void TThread::Run() {
     try {
-        Execute();
+        execute_();
     } catch (...) {
-        // A thread's failure ends the thread; it is not carried to another thread.
+        // Nobody waits for a thread's failure: it goes to the error display.
+        TSynchronizer::Instance().Queue([error = std::current_exception()] { ShowError(error); });
     }
-    if (OnTerminate) {
-        try {
-            Synchronize([this] { OnTerminate(*this); });
-        } catch (...) {
-        }
+    // Queued before Finished is set, so the owner that joins after Finished sees it withdrawn.
+    if (OnTerminate) TSynchronizer::Instance().Queue(OnTerminate, this);
+    {
+        std::lock_guard lock(mutex_);
+        finished_ = true;
     }
-    finished_ = true;
+    finishedSignal_.notify_all();
+    TSynchronizer::Instance().Wake();
 }
 
 void TThread::WaitFor() {
     if (!started_) return;
-    while (!finished_) {
-        if (TSynchronizer::Instance().IsMainThread()) TSynchronizer::Instance().CheckSynchronize();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    TSynchronizer& sync = TSynchronizer::Instance();
+    if (sync.IsMainThread()) {
+        sync.WaitUntil([this] { return finished_.load(); });
+    } else {
+        std::unique_lock lock(mutex_);
+        finishedSignal_.wait(lock, [this] { return finished_.load(); });
     }
     if (thread_.joinable()) thread_.join();
 }

@@ -1,22 +1,34 @@
 #pragma once
 // Threads, events, a lockable list and the queue of calls that worker threads hand to the
 // user-interface thread.
+//
+// A worker never touches what belongs to the user-interface thread: it hands calls to the queue
+// (Synchronize waits for the call, Queue does not), and the user-interface thread runs them from
+// its event loop or while it waits (WaitUntil, TThread::WaitFor). Calls are tagged with the thread
+// that made them, so a thread being destroyed can withdraw its pending calls and refuse new ones:
+// its destructor never waits for a call the user-interface thread will not run.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <atomic>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace vermaline {
 
+inline constexpr uint32_t kInfinite = 0xFFFFFFFFu;
+
 // Milliseconds since an arbitrary start, like the multimedia clock.
 uint32_t timeGetTime();
 void Sleep(uint32_t milliseconds);
 
-// An auto-reset event: Wait returns once per SetEvent.
+// An auto-reset event: one SetEvent releases one wait.
 class TEvent {
 public:
     enum class TWaitResult : uint8_t { wrSignaled, wrTimeout };
@@ -24,7 +36,7 @@ public:
     void ResetEvent();
     // Waits at most timeout milliseconds (kInfinite: no limit).
     TWaitResult WaitFor(uint32_t timeout);
-    static constexpr uint32_t kInfinite = 0xFFFFFFFFu;
+    static constexpr uint32_t kInfinite = vermaline::kInfinite;
 
 private:
     std::mutex mutex_;
@@ -32,55 +44,95 @@ private:
     bool signaled_ = false;
 };
 
-// Calls handed from worker threads to the user-interface thread. The UI thread must call
-// CheckSynchronize regularly (the GUI does it from its event loop; waits do it while waiting).
+// The application's error display for errors that no caller is waiting for: failures of queued
+// calls and of thread bodies, and errors that worker threads capture. The GUI shows a message
+// box; without a display the message goes to standard error. The silent abort is not shown.
+void SetErrorDisplay(std::function<void(const std::string& message)> display);
+// Shows error (on the calling thread, which should be the user-interface thread).
+void ShowError(const std::exception_ptr& error);
+
 class TSynchronizer {
 public:
     static TSynchronizer& Instance();
     // Marks the calling thread as the user-interface thread.
     void SetMainThread();
     bool IsMainThread() const;
-    // Runs method on the UI thread and waits for it; runs it at once on the UI thread itself.
-    // Exceptions of the method are passed back to the caller.
-    void Synchronize(const std::function<void()>& method);
+
+    // Runs method on the user-interface thread and waits for it; on that thread itself it runs at
+    // once. Exceptions of the method are passed back. Returns false, without running method,
+    // when the call was withdrawn (Close) before the user-interface thread ran it.
+    bool Synchronize(const std::function<void()>& method, const void* owner = nullptr);
+    // Hands method to the user-interface thread without waiting. Its errors go to ShowError.
+    void Queue(std::function<void()> method, const void* owner = nullptr);
+    // Withdraws the pending calls of owner (their Synchronize returns false) and refuses its
+    // later calls until Reopen.
+    void Close(const void* owner);
+    void Reopen(const void* owner);
+
+    // Called on the calling thread each time a call arrives, so an event loop can schedule
+    // CheckSynchronize instead of polling.
+    void SetArrivalNotifier(std::function<void()> notify);
+
     // Runs the pending calls; returns whether any ran.
     bool CheckSynchronize();
+    // On the user-interface thread: runs pending calls until done() holds or timeout
+    // milliseconds have passed; between calls it sleeps until a call arrives or Wake is called.
+    // Returns done().
+    bool WaitUntil(const std::function<bool()>& done, uint32_t timeout = kInfinite);
+    // Wakes WaitUntil so it checks its condition again.
+    void Wake();
 
 private:
     struct Call;
     TSynchronizer();
-    std::thread::id mainThread_;
+    bool Enqueue(std::shared_ptr<Call> call);
+    std::atomic<std::thread::id> mainThread_;
     std::mutex mutex_;
-    std::vector<Call*> pending_;
+    std::condition_variable arrived_;
+    std::vector<std::shared_ptr<Call>> pending_;
+    std::set<const void*> closed_;
+    std::function<void()> notifier_;
+    uint64_t wakeCount_ = 0;
 };
 
-// A thread object: created suspended, started by Resume, asked to stop by Terminate.
+// A thread whose body is a callable, created suspended. The object that owns the thread declares
+// it after everything the body uses, so the thread is stopped and joined before those members go:
+// destroying the thread terminates it, withdraws its synchronised calls and joins it.
 class TThread {
 public:
-    TThread() = default;
+    explicit TThread(std::function<void()> execute);
     TThread(const TThread&) = delete;
     TThread& operator=(const TThread&) = delete;
-    // Joins the thread (after Terminate) so no thread outlives its object.
-    virtual ~TThread();
+    ~TThread();
 
-    void Resume();
+    void Start();
+    bool Started() const { return started_; }
     void Terminate() { terminated_ = true; }
     bool Terminated() const { return terminated_; }
-    // Waits for Execute to end, running synchronised calls meanwhile on the UI thread.
-    void WaitFor();
     bool Finished() const { return finished_; }
-    std::function<void(TThread&)> OnTerminate;
+    // Waits for the body to end; on the user-interface thread it runs synchronised calls meanwhile.
+    void WaitFor();
+    // Terminates, withdraws the pending synchronised call and joins.
+    void StopAndJoin();
 
-protected:
-    virtual void Execute() = 0;
-    void Synchronize(const std::function<void()>& method) { TSynchronizer::Instance().Synchronize(method); }
+    // From the body: runs method on the user-interface thread; false when withdrawn or refused.
+    bool Synchronize(const std::function<void()>& method) { return TSynchronizer::Instance().Synchronize(method, this); }
+    // Withdraws the pending synchronised call and refuses later ones.
+    void CancelSynchronize() { TSynchronizer::Instance().Close(this); }
+
+    // Queued to the user-interface thread once the body has ended; it may destroy the thread
+    // object (free on terminate). Not run when the thread is destroyed first.
+    std::function<void()> OnTerminate;
 
 private:
     void Run();
-    std::thread thread_;
+    std::function<void()> execute_;
     std::atomic<bool> terminated_{false};
     std::atomic<bool> finished_{false};
     bool started_ = false;
+    std::mutex mutex_;
+    std::condition_variable finishedSignal_;
+    std::thread thread_;
 };
 
 // A list guarded by a lock, for data shared between threads.
@@ -98,11 +150,12 @@ public:
         std::vector<T>& items_;
     };
     Locked LockList() { return Locked(*this); }
-    void Add(const T& item) {
+    void Add(T item) {
         std::lock_guard lock(mutex_);
-        items_.push_back(item);
+        items_.push_back(std::move(item));
     }
-    void Remove(const T& item) {
+    template <typename Key>
+    void Remove(const Key& item) {
         std::lock_guard lock(mutex_);
         std::erase(items_, item);
     }

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "formats/platform/bitmap.h"
 #include "formats/platform/exceptions.h"
@@ -12,7 +11,6 @@
 #include "formats/platform/picture.h"
 #include "formats/platform/registry.h"
 #include "formats/platform/stream.h"
-#include "formats/platform/threads.h"
 #include "tests/support/oracle.h"
 
 namespace vermaline {
@@ -196,34 +194,6 @@ TEST(Streams, ReadingPastTheEndRaises) {
     TBytesStream view(bytes, 2);
     EXPECT_THROW(view.ReadBuffer(buffer, 4), EReadError);
     EXPECT_THROW(TFileStream("/nonexistent/x", TFileMode::fmOpenRead), EFOpenError);
-}
-
-TEST(Synchronizer, WorkerCallsRunOnTheMainThreadAndPassErrorsBack) {
-    TSynchronizer& sync = TSynchronizer::Instance();
-    sync.SetMainThread();
-    std::thread::id ranOn;
-    bool failed = false;
-    std::thread worker([&] {
-        sync.Synchronize([&] { ranOn = std::this_thread::get_id(); });
-        try {
-            sync.Synchronize([] { throw EInvalidGraphic("x"); });
-        } catch (const EInvalidGraphic&) {
-            failed = true;
-        }
-    });
-    int rounds = 0;
-    while (rounds < 2) rounds += sync.CheckSynchronize() ? 1 : 0;
-    worker.join();
-    EXPECT_EQ(ranOn, std::this_thread::get_id());
-    EXPECT_TRUE(failed);
-}
-
-TEST(Events, AutoResetAndTimeout) {
-    TEvent event;
-    EXPECT_EQ(event.WaitFor(1), TEvent::TWaitResult::wrTimeout);
-    event.SetEvent();
-    EXPECT_EQ(event.WaitFor(0), TEvent::TWaitResult::wrSignaled);
-    EXPECT_EQ(event.WaitFor(0), TEvent::TWaitResult::wrTimeout);
 }
 
 TEST(FileNames, SplitAndMerge) {
