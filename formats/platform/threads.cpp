@@ -231,7 +231,14 @@ void TSynchronizer::Wake() {
 
 TThread::TThread(std::function<void()> execute) : execute_(std::move(execute)) {}
 
-TThread::~TThread() { StopAndJoin(); }
+TThread::~TThread() {
+    StopAndJoin();
+    TSynchronizer::Instance().Reopen(this);
+    // A termination call still queued would reach a destroyed object.
+    TSynchronizer& sync = TSynchronizer::Instance();
+    sync.Close(&terminationKey_);
+    sync.Reopen(&terminationKey_);
+}
 
 void TThread::StopAndJoin() {
     Terminate();
@@ -243,7 +250,6 @@ void TThread::StopAndJoin() {
         else
             thread_.join();
     }
-    sync.Reopen(this);
 }
 
 void TThread::Start() {
@@ -259,8 +265,9 @@ void TThread::Run() {
         // Nobody waits for a thread's failure: it goes to the error display.
         TSynchronizer::Instance().Queue([error = std::current_exception()] { ShowError(error); });
     }
-    // Queued before Finished is set, so the owner that joins after Finished sees it withdrawn.
-    if (OnTerminate) TSynchronizer::Instance().Queue(OnTerminate, this);
+    // Tagged apart from the synchronised calls: cancelling those does not withdraw it, only
+    // destroying the thread does.
+    if (OnTerminate) TSynchronizer::Instance().Queue(OnTerminate, &terminationKey_);
     {
         std::lock_guard lock(mutex_);
         finished_ = true;

@@ -112,7 +112,7 @@ public:
     bool Finished() const { return finished_; }
     // Waits for the body to end; on the user-interface thread it runs synchronised calls meanwhile.
     void WaitFor();
-    // Terminates, withdraws the pending synchronised call and joins.
+    // Terminates, withdraws the pending synchronised call (refusing later ones) and joins.
     void StopAndJoin();
 
     // From the body: runs method on the user-interface thread; false when withdrawn or refused.
@@ -120,8 +120,9 @@ public:
     // Withdraws the pending synchronised call and refuses later ones.
     void CancelSynchronize() { TSynchronizer::Instance().Close(this); }
 
-    // Queued to the user-interface thread once the body has ended; it may destroy the thread
-    // object (free on terminate). Not run when the thread is destroyed first.
+    // Queued to the user-interface thread once the body has ended, also after CancelSynchronize;
+    // it may destroy the thread object (free on terminate). Not run when the thread is destroyed
+    // first.
     std::function<void()> OnTerminate;
 
 private:
@@ -132,6 +133,7 @@ private:
     bool started_ = false;
     std::mutex mutex_;
     std::condition_variable finishedSignal_;
+    char terminationKey_ = 0;  // tags the termination call, apart from the synchronised calls
     std::thread thread_;
 };
 

@@ -114,7 +114,7 @@ TEST_F(Threads, APendingSynchronisedCallIsWithdrawnWhenTheThreadGoes) {
     EXPECT_FALSE(ran);
 }
 
-TEST_F(Threads, CancelSynchronizeRefusesLaterCalls) {
+TEST_F(Threads, CancelSynchronizeRefusesLaterCallsButNotTheTerminationCall) {
     std::atomic<bool> cancelled{false};
     std::atomic<int> refused{0};
     TThread* self = nullptr;
@@ -123,11 +123,15 @@ TEST_F(Threads, CancelSynchronizeRefusesLaterCalls) {
         for (int i = 0; i < 2; ++i) refused += self->Synchronize([] {}) ? 0 : 1;
     });
     self = &thread;
+    bool terminated = false;
+    thread.OnTerminate = [&] { terminated = true; };
     thread.Start();
     thread.CancelSynchronize();
     cancelled = true;
     thread.WaitFor();
     EXPECT_EQ(refused, 2);
+    TSynchronizer::Instance().CheckSynchronize();
+    EXPECT_TRUE(terminated) << "the termination call is not a synchronised call";
 }
 
 TEST_F(Threads, FreeOnTerminateDestroysTheThreadOnTheMainThread) {
