@@ -10,8 +10,6 @@ TGIFImage::TGIFImage() : frames_(*this), header_(*this) { NewImage(); }
 
 TGIFImage::~TGIFImage() { frames_.Clear(); }
 
-void TGIFImage::Draw(TCanvas&, const TRect&) { RaiseGifError(sUnsupportedClass); }
-
 void TGIFImage::SetWidth(int width) {
     for (const TGIFSubImage* frame : frames_.Frames())
         if (frame->Left() + frame->Width() > width) RaiseGifError(sBadWidth);
@@ -30,12 +28,8 @@ void TGIFImage::SetHeight(int height) {
     }
 }
 
-void TGIFImage::SetPalette(HPALETTE palette) {
-    if (palette == cachedPalette_) return;
-    cachedPalette_ = std::move(palette);
-}
-
 void TGIFImage::Clear() {
+    FreeBitmap();
     frames_.Clear();
     header_.ColorMap().Clear();
     header_.SetWidth(0);

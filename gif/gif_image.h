@@ -1,6 +1,7 @@
 #pragma once
 // A GIF image: the logical screen with its global colour table, and its frames.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "formats/platform/graphic.h"
@@ -12,6 +13,9 @@
 
 namespace vermaline {
 
+class TBitmap;
+class TPicture;
+
 class TGIFImage : public TGraphic {
 public:
     TGIFImage();
@@ -19,7 +23,7 @@ public:
 
     std::unique_ptr<TGraphic> NewInstance() const override { return std::make_unique<TGIFImage>(); }
     const char* ClassName() const override { return "TGIFImage"; }
-    // Frames are not rendered yet: drawing raises "Object type not supported for operation".
+    // Draws the first frame into rect, over what the canvas shows where it is transparent.
     void Draw(TCanvas& canvas, const TRect& rect) override;
     bool Equals(const TGraphic& other) const override { return &other == this; }
     bool Empty() const override { return frames_.Count() == 0; }
@@ -35,6 +39,27 @@ public:
 
     // Removes every frame and the global table; keeps the background index and aspect ratio.
     void Clear();
+
+    // Another GIF image is copied frame by frame (this image keeps its own progress and warning
+    // handlers); any other graphic, a picture's graphic or a frame becomes the only frame.
+    void Assign(const TGraphic& source) override;
+    void Assign(const TPicture& source);
+    void Assign(const TGIFSubImage& source);
+    // Appends a frame made from the graphic; returns its index.
+    int Add(const TGraphic& source);
+    // Appends the frame as it is (it must belong to this image); returns its index.
+    int Add(std::unique_ptr<TGIFSubImage> frame);
+    // A bitmap receives GetBitmap; other graphics raise the conversion error.
+    void AssignTo(TGraphic& destination);
+
+    // The first frame on a bitmap of the logical screen's size, cached; null without frames.
+    TBitmap* GetBitmap();
+    // The cached bitmap, or a new one of the screen's size and palette with nothing drawn.
+    TBitmap* NewBitmap();
+    void FreeBitmap();
+    // The palette frames render with; raises "No global or local color table defined" when
+    // neither the image nor its first frame has a colour table.
+    HPALETTE GetPalette();
     void NewImage() { Clear(); }
 
     TGIFHeader& Header() { return header_; }
@@ -71,9 +96,16 @@ public:
     TGIFWarning WarningHandler;
 
 private:
+    void AssignImage(const TGIFImage& source);
+    // Clears the image and makes one frame by the given assignment.
+    void AssignSingleFrame(const std::function<void(TGIFSubImage&)>& assign);
+
     TGIFImageList frames_;
     TGIFHeader header_;
     HPALETTE cachedPalette_;
+    std::unique_ptr<TBitmap> bitmap_;
+    bool paletteLookupBusy_ = false;
+    bool drawBusy_ = false;
     int reductionBits_ = GIFImageDefaultColorReductionBits;
     int animationSpeed_ = GIFImageDefaultAnimationSpeed;
 };

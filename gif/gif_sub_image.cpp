@@ -80,7 +80,11 @@ void TGIFSubImage::DoSetBounds(int left, int top, int width, int height) {
     descriptor_.Top = static_cast<uint16_t>(top);
     descriptor_.Width = static_cast<uint16_t>(width);
     descriptor_.Height = static_cast<uint16_t>(height);
-    if (resized) NewImage();
+    if (resized) {
+        FreeBitmap();
+        FreeMask();
+        NewImage();
+    }
 
     TGIFImage& image = OwnerImage();
     bool exceeded = false;
@@ -136,11 +140,8 @@ void TGIFSubImage::Clear() {
     SetBounds(3, 0);
     transparentFlag_ = false;
     controlExtension_ = nullptr;
-}
-
-void TGIFSubImage::SetPalette(const HPALETTE& palette) {
-    if (palette == cachedPalette_) return;
-    cachedPalette_ = palette;
+    FreeBitmap();
+    FreeMask();
 }
 
 // ---- Image data ------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "formats/platform/bitmap.h"
 #include "formats/platform/graphics_types.h"
 #include "formats/platform/palette.h"
 #include "gif/gif_color_map.h"
@@ -14,8 +15,12 @@
 
 namespace vermaline {
 
+class TBitmap;
+class TCanvas;
+class TGraphic;
 class TGIFGraphicControlExtension;
 class TGIFSubImage;
+class TPicture;
 
 class TGIFExtensionList : public TGIFList {
 public:
@@ -95,15 +100,61 @@ public:
     uint8_t GetPixel(int x, int y);
 
     void Clear();
-    // Drops the cached palette when it is not p.
+
+    // ---- Import: pixels and colours from other graphics (gif_import.cpp) ----
+    // Assigning the frame itself does nothing, null clears it. A bitmap becomes the local table
+    // and indices (through colour reduction above 8 bits per pixel), its transparency a
+    // transparent colour; any other graphic is rendered into a bitmap first.
+    void Assign(const TGIFSubImage* source);
+    void Assign(const TGraphic* source);
+    void Assign(const TPicture* source);
+    // Releases the cached bitmap, then assigns from the bitmap unless it is null.
+    void SetBitmap(TBitmap* bitmap);
+    // A bitmap receives the frame's rendering; other graphics raise the conversion error.
+    void AssignTo(TGraphic& destination);
+
+    // ---- Rendering: the cached 8-bit bitmap, mask and palette (gif_render.cpp) ----
+    // The cached rendering, made on demand; null for an empty frame or an aborted rendering.
+    TBitmap* GetBitmap();
+    std::unique_ptr<TBitmap> DoGetBitmap();
+    std::unique_ptr<TBitmap> DoGetDitherBitmap();
+    // Whether a transparency mask exists (a transparent frame with transparent pixels); renders
+    // again when the mask is still pending.
+    bool HasMask();
+    // The mask: a pf1bit bitmap, 1 where the pixel is transparent; null when there is none.
+    TBitmap* Mask() const { return mask_.get(); }
+    bool MaskPending() const { return maskPending_; }
+    void FreeBitmap();
+    void FreeMask();
+    HPALETTE GetPalette();
+    // Drops the cached palette when it is not p, and the cached bitmap when its palette differs.
     void SetPalette(const HPALETTE& palette);
 
+    // ---- Drawing (gif_draw.cpp) ----
+    // The frame's place on the logical screen mapped into rect.
+    TRect ScaleRect(const TRect& rect) const;
+    void Draw(TCanvas& canvas, const TRect& rect, bool doTransparent, bool doTile);
+    void StretchDraw(TCanvas& canvas, const TRect& rect, bool doTransparent, bool doTile);
+
+    // ---- Pixel operations of the optimiser (gif_frame_ops.cpp) ----
+    // Shrinks a transparent frame to the bounding box of its opaque pixels.
+    void Crop();
+    // Makes pixels transparent where the previous frame already shows the same colour.
+    void Merge(TGIFSubImage* previous);
+
 private:
+    void AssignFrame(const TGIFSubImage& source);
+    void AssignBitmap(const TBitmap& source);
+    void AssignGraphic(const TGraphic& source);
+
     TImageDescriptor descriptor_;
     TGIFLocalColorMap colorMap_;
     TGIFExtensionList extensions_;
     std::vector<uint8_t> pixels_;
     HPALETTE cachedPalette_;
+    std::unique_ptr<TBitmap> bitmap_;
+    std::unique_ptr<TBitmap> mask_;
+    bool maskPending_ = true;
     bool transparentFlag_ = false;
     TGIFGraphicControlExtension* controlExtension_ = nullptr;
 };

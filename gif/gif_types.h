@@ -116,4 +116,15 @@ public:
 
 using TGIFWarning = std::function<void(const TGIFPersistent& sender, TGIFSeverity severity, const std::string& message)>;
 
+// a × b / c rounded to the nearest integer (halves away from zero), computed in 64 bits; -1 when
+// c is 0. Scales frame positions and progress percentages.
+constexpr int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
+    if (c == 0) return -1;
+    const int64_t product = int64_t(a) * b;
+    const bool negative = (product < 0) != (c < 0);
+    const int64_t n = product < 0 ? -product : product, d = c < 0 ? -int64_t(c) : c;
+    const int64_t q = (n + d / 2) / d;
+    return static_cast<int32_t>(negative ? -q : q);
+}
+
 } // namespace vermaline

@@ -1,0 +1,16 @@
+#pragma once
+// Frame to bitmap: the colours a frame's pixel indices stand for, for rendering.
+#include <array>
+#include <cstdint>
+
+#include "gif/gif_types.h"
+
+namespace vermaline {
+
+class TGIFColorMap;
+
+// The colour of every index 0..255 in a table: indices beyond the table take entry 0 (black
+// for an empty table), so a pixel naming a missing entry never reads past the table.
+std::array<TGIFColor, 256> IndexColors(const TGIFColorMap& table);
+
+} // namespace vermaline
