@@ -33,6 +33,7 @@ public:
     int EntryCount() const { return count_; }
     int Capacity() const { return static_cast<int>(entries_.size()); }
     bool UsageSorted() const { return sorted_; }
+    void SetUsageSorted(bool value) { sorted_ = value; }
     const TGIFColor* Data() const { return entries_.data(); }
     const TGIFColor& Entry(int index) const { return entries_[static_cast<size_t>(index)]; }
 

@@ -81,9 +81,10 @@ void TGIFImage::Draw(TCanvas& canvas, const TRect& rect) {
         bool& busy;
         ~Release() { busy = false; }
     } release{drawBusy_};
-    // Animated images are drawn as their first frame, over what the canvas shows where it is
-    // transparent. An animation painter (goAnimate with several frames) takes over from here
-    // once painters exist.
+    if (frames_.Count() > 1 && DrawOptions.Contains(TGIFDrawOption::goAnimate)) {
+        DrawAnimated(canvas, rect);
+        return;
+    }
     frames_.Image(0)->Draw(canvas, rect, DrawOptions.Contains(TGIFDrawOption::goTransparent),
                            DrawOptions.Contains(TGIFDrawOption::goTile));
 }

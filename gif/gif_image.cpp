@@ -29,7 +29,7 @@ void TGIFImage::SetHeight(int height) {
 }
 
 void TGIFImage::Clear() {
-    FreeBitmap();
+    PaintStop();  // also releases the cached bitmap
     frames_.Clear();
     header_.ColorMap().Clear();
     header_.SetWidth(0);
@@ -77,7 +77,13 @@ void TGIFImage::SetReductionBits(int bits) {
     reductionBits_ = bits;
 }
 
-void TGIFImage::SetAnimationSpeed(int percent) { animationSpeed_ = std::clamp(percent, 0, 1000); }
+void TGIFImage::SetAnimationSpeed(int percent) {
+    percent = std::clamp(percent, 0, 1000);
+    if (percent == animationSpeed_) return;
+    animationSpeed_ = percent;
+    auto lock = painters_->Lock();
+    if (ActivePainter) ActivePainter->SetAnimationSpeed(percent);
+}
 
 void TGIFImage::Warning(const TGIFPersistent& sender, TGIFSeverity severity, const std::string& message) const {
     if (WarningHandler) WarningHandler(sender, severity, message);

@@ -10,6 +10,10 @@
 #include "gif/gif_sub_image.h"
 #include "gif/gif_types.h"
 #include "reduce/reduce_colors.h"
+// Animation and whole-image operations.
+#include "formats/platform/clipboard.h"
+#include "gif/gif_optimize_options.h"
+#include "gif/gif_painter.h"
 
 namespace vermaline {
 
@@ -108,6 +112,56 @@ private:
     bool drawBusy_ = false;
     int reductionBits_ = GIFImageDefaultColorReductionBits;
     int animationSpeed_ = GIFImageDefaultAnimationSpeed;
+
+    // ---- Animation (gif_image_paint.cpp), whole-image operations (gif_optimize.cpp) and the
+    // clipboard (gif_image_clipboard.cpp) ----
+public:
+    // Draw's path for an animated image: a painter paints into the image's bitmap (or straight
+    // onto the canvas with goDirectDraw) and the first frame is drawn once it is painted.
+    void DrawAnimated(TCanvas& canvas, const TRect& rect);
+    // A painter started on the canvas, or null (no frames, empty rectangle, or painted
+    // synchronously and already done).
+    TGIFPainter* Paint(TCanvas& canvas, const TRect& rect, TGIFDrawOptions options);
+    // Creates a painter; a worker is returned not yet started, a synchronous one runs at once.
+    TGIFPainter* InternalPaint(TGIFPainter** reference, TCanvas& canvas, TGIFDrawOptions options, const TRect& rect);
+    void PaintStart();
+    void PaintPause();
+    void PaintResume();
+    void PaintRestart();
+    // Stops and removes every painter, then releases the cached bitmap.
+    void PaintStop();
+    // Stops the painter Draw started, then releases the cached bitmap.
+    void StopDraw();
+    TGIFPainterList& Painters() { return *painters_; }
+    // Stores new draw options; when they change, the active painter stops and caches go (Pack).
+    void SetDrawOptions(TGIFDrawOptions options);
+
+    void Optimize(TGIFOptimizeOptions options, TColorReduction reduction, TDitherMode dither, int reductionBits);
+    void OptimizeColorMap();
+    void Pack();
+    // The graphic's persistent data: the GIF file, optimised first when GIFImageOptimizeOnStream.
+    void WriteData(TStream& stream);
+
+    // "GIF Image" data is a complete GIF file; bitmap data is imported. Empty data: the
+    // clipboard's own data of that format.
+    void LoadFromClipboardFormat(unsigned format, const std::vector<uint8_t>& data) override;
+    // The image as "GIF Image" (the GIF file) or as a bitmap (the BMP file of GetBitmap).
+    std::vector<uint8_t> SaveToClipboardFormat(unsigned format) override;
+    // Puts the image on the clipboard in both formats; nothing for an image without frames.
+    void SaveToClipboard(TClipboard& clipboard);
+
+    TGIFPainter* ActivePainter = nullptr;
+    TGIFPainterEvent StartPaintHandler;
+    TGIFPainterEvent PaintHandler;
+    TGIFPainterEvent AfterPaintHandler;
+    TGIFPainterEvent LoopHandler;
+    TGIFPainterEvent EndPaintHandler;
+
+private:
+    // Stops the painters that paint into the bitmap (before it goes).
+    void StopPaintersOn(const TBitmap* bitmap);
+    // Last: destroying the image stops and joins its painters before anything they use goes.
+    std::unique_ptr<TGIFPainterList> painters_ = std::make_unique<TGIFPainterList>();
 };
 
 } // namespace vermaline

@@ -255,7 +255,8 @@ TBitmap* TGIFImage::GetBitmap() {
 }
 
 void TGIFImage::FreeBitmap() {
-    // An animation painter, once there is one, stops here before the bitmap it paints goes.
+    // A painter painting into the bitmap stops before the bitmap goes.
+    if (bitmap_) StopPaintersOn(bitmap_.get());
     bitmap_.reset();
 }
 

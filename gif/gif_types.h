@@ -39,10 +39,17 @@ public:
     }
     constexpr uint16_t Bits() const { return bits_; }
     constexpr bool Contains(TGIFDrawOption o) const { return (bits_ & Bit(o)) != 0; }
+    constexpr TGIFDrawOptions With(TGIFDrawOptions other) const { return FromBits(bits_ | other.bits_); }
+    constexpr TGIFDrawOptions Without(TGIFDrawOptions other) const { return FromBits(bits_ & ~other.bits_); }
     friend constexpr bool operator==(TGIFDrawOptions, TGIFDrawOptions) = default;
 
 private:
     static constexpr uint16_t Bit(TGIFDrawOption o) { return static_cast<uint16_t>(1u << static_cast<unsigned>(o)); }
+    static constexpr TGIFDrawOptions FromBits(unsigned bits) {
+        TGIFDrawOptions options;
+        options.bits_ = static_cast<uint16_t>(bits);
+        return options;
+    }
     uint16_t bits_ = 0;
 };
 

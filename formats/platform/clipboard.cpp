@@ -58,6 +58,12 @@ void TMemoryClipboard::SetData(unsigned format, const std::vector<uint8_t>& data
     data_[format] = data;
 }
 
+bool TMemoryClipboard::AddData(unsigned format, const std::vector<uint8_t>& data) {
+    std::lock_guard lock(mutex_);
+    data_[format] = data;
+    return true;
+}
+
 void TMemoryClipboard::Clear() {
     std::lock_guard lock(mutex_);
     data_.clear();

@@ -10,6 +10,13 @@
 
 namespace vermaline {
 
+// The platform's bitmap format: the data is a complete BMP file.
+inline constexpr unsigned CF_BITMAP = 2;
+
+namespace messages {
+inline constexpr const char* kUnknownClipboardFormat = "Format de presse-papiers non supporté";
+} // namespace messages
+
 // Process-wide identifier of a clipboard format name (the same name gives the same number).
 unsigned RegisterClipboardFormat(const std::string& name);
 // The name of a registered format; empty when unknown.
@@ -23,6 +30,8 @@ public:
     virtual std::vector<uint8_t> GetData(unsigned format) const = 0;
     // Replaces the whole clipboard content by one format.
     virtual void SetData(unsigned format, const std::vector<uint8_t>& data) = 0;
+    // Adds one format to what the clipboard holds; false when it could not be placed.
+    virtual bool AddData(unsigned format, const std::vector<uint8_t>& data) = 0;
     virtual void Clear() = 0;
 };
 
@@ -31,6 +40,7 @@ public:
     bool HasFormat(unsigned format) const override;
     std::vector<uint8_t> GetData(unsigned format) const override;
     void SetData(unsigned format, const std::vector<uint8_t>& data) override;
+    bool AddData(unsigned format, const std::vector<uint8_t>& data) override;
     void Clear() override;
 
 private:
