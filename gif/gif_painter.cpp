@@ -217,7 +217,7 @@ void TGIFPainter::Execute() {
                         continue;
                     }
                     Wait(wait, carry, lastTime);
-                    if (Terminated()) break;
+                    if (Terminated() || restartRequested_) break;
                     FireEvent(PaintHandler);
                     if (Terminated()) break;
                     if (!DoSynchronize([this] { PaintFrame(); })) break;

@@ -14,39 +14,19 @@
 #include "gif/gif_image.h"
 #include "gif/gif_messages.h"
 #include "gif/gif_module.h"
-#include "tests/gif/gif_test_support.h"
+#include "tests/gif/gif_ops_support.h"
 
 namespace vermaline {
 namespace {
 
 using test::Bytes;
 
-// A frame at (left, top) with its own table of the given colours and the given pixels.
-TGIFSubImage& AddFrame(TGIFImage& image, int left, int top, int width, int height, const std::vector<TColor>& colors,
-                       const Bytes& pixels) {
-    auto owned = std::make_unique<TGIFSubImage>(image);
-    TGIFSubImage& frame = *owned;
-    image.Images().Add(std::move(owned));
-    frame.DoSetBounds(left, top, width, height);
-    for (TColor c : colors) frame.ColorMap().Add(c);
-    std::copy(pixels.begin(), pixels.end(), frame.PixelData());
-    return frame;
-}
-
-TGIFGraphicControlExtension& AddControl(TGIFSubImage& frame) {
-    frame.Extensions().Add(std::make_unique<TGIFGraphicControlExtension>(frame));
-    return *frame.ControlExtension();
-}
-
-// The colours a frame shows, pixel by pixel, through its active table.
-std::vector<TColor> Colors(const TGIFSubImage& frame) {
-    std::vector<TColor> colors;
-    const TGIFColorMap& table = frame.ActiveColorMap();
-    for (uint64_t k = 0; k < frame.PixelDataSize(); ++k) colors.push_back(table.GetColor(frame.PixelData()[k]));
-    return colors;
-}
-
-constexpr TColor kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255);
+using test::AddControl;
+using test::AddFrame;
+using test::Colors;
+using test::kBlue;
+using test::kGreen;
+using test::kRed;
 
 TEST(OptimizeColorMap, TwoLocalTablesBecomeOneGlobalTableOrderedByUsage) {
     TGIFImage image;
