@@ -401,6 +401,8 @@ void TForm1::LoadPicture(const std::string& path) {
 void TForm1::ShowPreview() {
     TGraphic* graphic = picture_.Graphic();
     if (!graphic) return;
+    if (!animation_) animation_ = std::make_unique<TPreviewAnimation>(*Image1);
+    if (animation_->Start(picture_.SharedGraphic())) return;
     Image1->setPixmap(QPixmap::fromImage(ToQImage(*graphic)));
 }
 

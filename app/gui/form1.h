@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "app/batch.h"
+#include "app/gui/preview_animation.h"
 #include "formats/platform/picture.h"
 
 class QCheckBox;
@@ -121,6 +122,8 @@ private:
     void ShowError(const std::string& message) override;
 
     TPicture picture_;   // Image1's picture
+    // An animated GIF picture animates in Image1 (declared after picture_: it goes first).
+    std::unique_ptr<TPreviewAnimation> animation_;
     int progressStep_ = 10;
     TForm2* form2_ = nullptr;
     TForm3* form3_ = nullptr;

@@ -1,0 +1,53 @@
+// An animated GIF selected in the file list animates in the preview.
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QPixmap>
+
+#include "formats/platform/threads.h"
+#include "tests/gui/gui_fixture.h"
+#include "tests/support/oracle.h"
+
+namespace vermaline::gui::test {
+namespace {
+
+class Preview : public GuiTest {};
+
+QRgb Shown(TForm1& form) {
+    const QPixmap pixmap = form.Image1->pixmap();
+    return pixmap.isNull() ? 0 : pixmap.toImage().pixel(1, 1);
+}
+
+TEST_F(Preview, AnAnimatedGIFAnimatesInThePreview) {
+    if (!vermaline::test::HaveTool("convert")) GTEST_SKIP() << "ImageMagick missing";
+    ASSERT_EQ(vermaline::test::Run("convert -size 20x10 -delay 3 xc:red xc:lime xc:blue -loop 0 " + In("anim.gif")), 0);
+    WriteGradient(In("still.bmp"), 20, 10);
+    Open({});
+    TSynchronizer::Instance().SetMainThread();
+    Form().FileListBox1->setCurrentRow(0);
+    Form().FileListBox1DblClick();
+    EXPECT_EQ(Form().Edit2->text(), "20");
+    EXPECT_EQ(Shown(Form()), qRgb(255, 0, 0)) << "the first frame at once";
+
+    std::vector<QRgb> seen{Shown(Form())};
+    TSynchronizer::Instance().WaitUntil(
+        [&] {
+            if (Shown(Form()) != seen.back()) seen.push_back(Shown(Form()));
+            return seen.size() >= 4;
+        },
+        10000);
+    EXPECT_EQ(seen, (std::vector<QRgb>{qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 0, 0)}))
+        << "the frames follow each other and loop";
+
+    // Another file replaces the animation; nothing of it is painted afterwards.
+    Form().FileListBox1->setCurrentRow(1);
+    Form().FileListBox1DblClick();
+    const QRgb still = Shown(Form());
+    TSynchronizer::Instance().WaitUntil([] { return false; }, 200);
+    EXPECT_EQ(Shown(Form()), still);
+    EXPECT_TRUE(errors.empty());
+}
+
+} // namespace
+} // namespace vermaline::gui::test
