@@ -132,10 +132,15 @@ bool TSynchronizer::Synchronize(const std::function<void()>& method, const void*
     call->owner = owner;
     call->synchronous = true;
     if (!Enqueue(call)) return false;
-    std::unique_lock lock(call->mutex);
-    call->finished.wait(lock, [&] { return call->done; });
-    if (call->withdrawn) return false;
-    if (call->error) std::rethrow_exception(call->error);
+    std::exception_ptr error;
+    {
+        std::unique_lock lock(call->mutex);
+        call->finished.wait(lock, [&] { return call->done; });
+        if (call->withdrawn) return false;
+        // Taken out, so the error is released by this thread alone, not by the queue's copy.
+        error = std::move(call->error);
+    }
+    if (error) std::rethrow_exception(error);
     return true;
 }
 
