@@ -80,15 +80,6 @@ std::unique_ptr<TBitmap> Indexed(TPixelFormat format, int width, const std::vect
     return bitmap;
 }
 
-std::string ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
-
 TEST(GifImport, EightBitBitmapKeepsItsTableAndIndices) {
     std::vector<TPaletteEntry> palette(256);
     for (int i = 0; i < 256; ++i) palette[size_t(i)] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 3), 0};
@@ -157,21 +148,21 @@ TEST(GifImport, RefusedBitmaps) {
     for (int x = 0; x < 300; ++x) many.SetPixel(x, 0, RGB(uint8_t(x), uint8_t(x / 2), 7));
     TGIFImage image;
     image.ColorReduction = TColorReduction::rmNone;
-    EXPECT_EQ(ErrorOf([&] { image.Assign(many); }), "Color table overflow");
+    EXPECT_EQ(test::ErrorOf([&] { image.Assign(many); }), "Color table overflow");
     EXPECT_EQ(image.Images().Count(), 0);
 
     // A side above 65535 does not fit a frame descriptor: refused before anything is reduced.
     for (const auto& [w, h] : {std::pair{70000, 1}, std::pair{1, 65536}}) {
         TBitmap wide(w, h, TPixelFormat::pf24bit);
         TGIFImage target;
-        EXPECT_EQ(ErrorOf([&] { target.Assign(wide); }), "Invalid image dimensions") << w << "x" << h;
+        EXPECT_EQ(test::ErrorOf([&] { target.Assign(wide); }), "Invalid image dimensions") << w << "x" << h;
         EXPECT_EQ(target.Images().Count(), 0);
         EXPECT_EQ(target.Width(), 0);
     }
 
     // Add takes graphics and this image's frames only.
     TGIFImage other;
-    EXPECT_EQ(ErrorOf([&] { image.Add(std::make_unique<TGIFSubImage>(other)); }), "Object type not supported for operation");
+    EXPECT_EQ(test::ErrorOf([&] { image.Add(std::make_unique<TGIFSubImage>(other)); }), "Object type not supported for operation");
 }
 
 // A bitmap with key-colour transparency: the key's pixels become a new black entry marked as the
