@@ -5,6 +5,8 @@
 #include "formats/platform/bitmap.h"
 #include "formats/platform/exceptions.h"
 #include "formats/platform/icon.h"
+#include "formats/platform/metafile.h"
+#include "formats/platform/metafile_canvas.h"
 #include "formats/platform/picture.h"
 #include "formats/platform/stream.h"
 #include "gif/gif_extensions.h"
@@ -251,6 +253,28 @@ TEST(GifImport, IconMaskBecomesTheTransparentColour) {
     EXPECT_EQ(frame.ColorMap().GetColor(p[2]), RGB(0, 0, 255));
 }
 
+TEST(GifImport, MetafileIsTransparentWhereItPaintsNothing) {
+    TMetafile metafile;
+    metafile.SetWidth(6);
+    metafile.SetHeight(4);
+    {
+        TMetafileCanvas canvas(metafile);
+        canvas.Brush.Color = RGB(0, 128, 255);
+        canvas.FillRect(Rect(1, 1, 4, 3));
+    }
+    TGIFImage image;
+    image.Assign(metafile);
+    const TGIFSubImage& frame = *image.Images().Image(0);
+    ASSERT_TRUE(frame.TransparentFlag());
+    const int t = frame.ControlExtension()->GetTransparentColorIndex();
+    const Bytes p = Pixels(frame);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) {
+            const bool painted = x >= 1 && x < 4 && y >= 1 && y < 3;
+            EXPECT_EQ(p[size_t(y * 6 + x)] == t, !painted) << x << "," << y;
+        }
+}
+
 TEST(GifImport, AssigningImagesFramesAndPictures) {
     TGIFImage source;
     TGIFSubImage& a = test::AddFrame(source, 4, 2, {0, 1, 2, 3, 3, 2, 1, 0}, 4);
@@ -299,6 +323,11 @@ TEST(GifImport, AssigningImagesFramesAndPictures) {
     EXPECT_EQ(single.Images().Image(0)->Width(), 3);
     single.Assign(TPicture{});
     EXPECT_EQ(single.Images().Count(), 0);
+
+    // Add appends a frame made from a graphic.
+    TBitmap small(2, 2, TPixelFormat::pf24bit);
+    EXPECT_EQ(copy.Add(small), 2);
+    EXPECT_EQ(copy.Images().Count(), 3);
 
     // Back to a bitmap: the first frame's rendering.
     TBitmap out;
