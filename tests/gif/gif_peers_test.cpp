@@ -4,7 +4,11 @@
 
 #include <filesystem>
 
+#include "formats/platform/bitmap.h"
+#include "formats/platform/canvas.h"
+#include "formats/platform/picture.h"
 #include "gif/gif_application_extensions.h"
+#include "gif/gif_module.h"
 #include "tests/gif/gif_test_support.h"
 #include "tests/support/oracle.h"
 
@@ -267,6 +271,73 @@ TEST(GifPeers, GifsicleAnimationModel) {
     EXPECT_TRUE(second.GetInterlaced());
     EXPECT_EQ(image->Width(), 50);
     EXPECT_EQ(image->GlobalColorMap().EntryCount(), 128);
+}
+
+// Pillow's first frame over white: where its alpha is 0 the white shows.
+test::RgbaImage OverWhite(const test::RgbaImage& image) {
+    test::RgbaImage out = image;
+    for (size_t i = 0; i < out.rgba.size(); i += 4) {
+        const unsigned a = out.rgba[i + 3];
+        for (size_t c = 0; c < 3; ++c) out.rgba[i + c] = uint8_t((out.rgba[i + c] * a + 255 * (255 - a) + 127) / 255);
+        out.rgba[i + 3] = 255;
+    }
+    return out;
+}
+
+// GIF sources as the batch meets them: loaded by the picture container and drawn onto a new
+// (white) bitmap of the image's size.
+TEST(GifPeers, SourcesDrawnOverWhiteShowPillowsFirstFrame) {
+    if (!HavePeers()) GTEST_SKIP() << "giflib tools, gifsicle, ImageMagick or Pillow missing";
+    InitializeGIFModule();
+    const std::string dir = test::TempDir();
+    const std::string py = "/usr/bin/python3 -c ";
+    const Fixture fixtures[] = {
+        {"ImageMagick global table", "convert -seed 11 -size 47x31 plasma: -colors 64 $F", 1},
+        {"ImageMagick interlaced", "convert -seed 12 -size 45x29 plasma: -colors 200 -interlace GIF $F", 1},
+        {"ImageMagick transparent",
+         "convert -size 30x20 xc:none -fill red -draw 'circle 15,10 15,3' -fill blue -draw 'rectangle 2,2 8,6' "
+         "-colors 8 $F", 1},
+        {"ImageMagick animation with local tables",
+         "convert -seed 13 -size 40x30 plasma: -colors 50 -size 40x30 gradient:yellow-navy -colors 20 $F", 2},
+        {"gifsicle transparent frame inside a larger screen, interlaced",
+         "convert -size 20x10 gradient:red-blue -colors 5 $D/b.gif && "
+         "gifsicle --logical-screen 30x20 --position 5,4 --transparent 2 --interlace $D/b.gif > $F", 1},
+        {"gifsicle frames of two sources",
+         "convert -seed 14 -size 24x16 plasma: -colors 30 $D/c.gif && convert -size 24x16 gradient:green-white -colors 9 "
+         "$D/d.gif && gifsicle --no-extensions $D/d.gif $D/c.gif > $F", 2},
+        // The global table (32 entries) blacked out after saving: only the local one is right.
+        {"Pillow local table",
+         py + "\"from PIL import Image; import random; random.seed(4); "
+              "im=Image.frombytes('P',(21,13),bytes(random.randrange(20) for _ in range(273))); "
+              "im.putpalette([random.randrange(256) for _ in range(60)]); im.save('$F',include_color_table=True); "
+              "b=bytearray(open('$F','rb').read()); b[13:109]=bytes(96); open('$F','wb').write(b)\"",
+         1},
+        {"Pillow transparent, interlaced",
+         py + "\"from PIL import Image; import random; random.seed(3); "
+              "im=Image.frombytes('P',(29,17),bytes(random.randrange(12) for _ in range(493))); "
+              "im.putpalette([random.randrange(256) for _ in range(36)]); im.save('$F',interlace=True,transparency=5)\"",
+         1},
+    };
+    int n = 0;
+    for (const Fixture& f : fixtures) {
+        SCOPED_TRACE(f.name);
+        const std::string path = dir + "/source" + std::to_string(++n) + ".gif";
+        std::string command = f.command;
+        for (size_t at; (at = command.find("$F")) != std::string::npos;) command.replace(at, 2, path);
+        for (size_t at; (at = command.find("$D")) != std::string::npos;) command.replace(at, 2, dir);
+        ASSERT_EQ(test::Run(command), 0) << command;
+
+        TPicture picture;
+        picture.LoadFromFile(path);
+        ASSERT_TRUE(dynamic_cast<TGIFImage*>(picture.Graphic()));
+        const int width = picture.Width(), height = picture.Height();
+        TBitmap target(width, height);
+        target.Canvas().StretchDraw(Rect(0, 0, width, height), *picture.Graphic());
+
+        const auto pillow = test::PillowDecode(path);
+        ASSERT_TRUE(pillow);
+        EXPECT_EQ(test::MaxDifference(test::ToRgba(target), OverWhite(*pillow)), 0);
+    }
 }
 
 } // namespace

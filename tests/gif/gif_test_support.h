@@ -1,6 +1,7 @@
 #pragma once
 // Building frames and running the GIF coders on bytes, for the GIF tests.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,16 @@ inline Bytes Decode(const Bytes& data, int width, int height, bool interlaced = 
     frame.Decompress(stream);
     if (position) *position = stream.Position();
     return Bytes(frame.PixelData(), frame.PixelData() + frame.PixelDataSize());
+}
+
+// The message of what the action raises; empty when it raises nothing.
+inline std::string ErrorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
 }
 
 inline std::string Hex(const Bytes& bytes) {
