@@ -15,6 +15,7 @@ void TGIFImage::SetWidth(int width) {
         if (frame->Left() + frame->Width() > width) RaiseGifError(sBadWidth);
     if (width != header_.Width()) {
         header_.SetWidth(static_cast<uint16_t>(width));
+        FreeBitmap();
         Changed();
     }
 }
@@ -24,6 +25,7 @@ void TGIFImage::SetHeight(int height) {
         if (frame->Top() + frame->Height() > height) RaiseGifError(sBadHeight);
     if (height != header_.Height()) {
         header_.SetHeight(static_cast<uint16_t>(height));
+        FreeBitmap();
         Changed();
     }
 }

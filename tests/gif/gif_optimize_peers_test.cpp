@@ -86,7 +86,9 @@ TEST(OptimizePeers, OptimisedAnimationsShowTheSamePicturesAtTheSameTimes) {
         ASSERT_FALSE(before.empty());
         EXPECT_EQ(Timeline(optimized), before) << "Pillow";
         EXPECT_EQ(GifsicleTimeline(optimized), GifsicleTimeline(source)) << "gifsicle";
-        if (c.shrinks) EXPECT_LT(FrameCount(optimized), FrameCount(source));
+        if (c.shrinks) {
+            EXPECT_LT(FrameCount(optimized), FrameCount(source));
+        }
     }
 }
 
