@@ -175,6 +175,20 @@ TEST(Pack, ASingleFramesLocalTableBecomesTheGlobalTable) {
     EXPECT_EQ(two.GlobalColorMap().EntryCount(), 0) << "only a single frame's table moves";
 }
 
+TEST(Pack, NewDrawOptionsPackTheImageAndNotify) {
+    TGIFImage image;
+    AddFrame(image, 0, 0, 2, 1, {kRed, kGreen}, {0, 1});
+    int changes = 0;
+    image.OnChange = [&](TGraphic&) { ++changes; };
+    image.SetDrawOptions(image.DrawOptions);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(image.GlobalColorMap().EntryCount(), 0) << "equal options change nothing";
+    image.SetDrawOptions({TGIFDrawOption::goTransparent});
+    EXPECT_EQ(image.DrawOptions, TGIFDrawOptions{TGIFDrawOption::goTransparent});
+    EXPECT_EQ(image.GlobalColorMap().EntryCount(), 2);
+    EXPECT_GE(changes, 1);
+}
+
 TEST(LogicalScreen, SettersRefuseToCutOffAFrame) {
     struct Case {
         bool width;
