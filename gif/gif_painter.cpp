@@ -480,11 +480,6 @@ std::unique_ptr<TGIFPainter> TGIFPainterList::Take(TGIFPainter* painter) {
     return taken;
 }
 
-bool TGIFPainterList::Contains(const TGIFPainter* painter) {
-    std::lock_guard lock(mutex_);
-    return std::any_of(painters_.begin(), painters_.end(), [&](const auto& p) { return p.get() == painter; });
-}
-
 std::vector<TGIFPainter*> TGIFPainterList::Painters() {
     std::lock_guard lock(mutex_);
     std::vector<TGIFPainter*> result;

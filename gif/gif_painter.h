@@ -69,7 +69,6 @@ public:
     bool FirstFramePainted() const { return firstFramePainted_; }
     const TCanvas& TargetCanvas() const { return canvas_; }
     const TRect& TargetRect() const { return rect_; }
-    TGIFPainter** OwnerReference() const { return owner_; }
 
     // Runs the animation in the calling thread (a synchronous painter) or on the worker.
     void Execute();
@@ -150,7 +149,6 @@ public:
     void Destroy(TGIFPainter* painter);
     // Removes the painter without destroying it.
     std::unique_ptr<TGIFPainter> Take(TGIFPainter* painter);
-    bool Contains(const TGIFPainter* painter);
     std::vector<TGIFPainter*> Painters();
     int Count();
 
