@@ -1,10 +1,13 @@
 // An animated GIF selected in the file list animates in the preview.
 #include <QImage>
+#include <QCheckBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPixmap>
 
+#include "app/gui/filter_combo_box.h"
 #include "formats/platform/threads.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/support/oracle.h"
@@ -47,6 +50,26 @@ TEST_F(Preview, AnAnimatedGIFAnimatesInThePreview) {
     TSynchronizer::Instance().WaitUntil([] { return false; }, 200);
     EXPECT_EQ(Shown(Form()), still);
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(Preview, ConvertingAnAnimatedGIFWritesItsFirstFrameWhileThePreviewAnimates) {
+    if (!vermaline::test::HaveTool("convert")) GTEST_SKIP() << "ImageMagick missing";
+    ASSERT_EQ(vermaline::test::Run("convert -size 20x10 -delay 3 xc:red xc:lime xc:blue -loop 0 " + In("anim.gif")), 0);
+    Open({"anim.gif"});
+    TSynchronizer::Instance().SetMainThread();
+    Form().FileListBox1->setCurrentRow(0);
+    Form().FileListBox1DblClick();
+    Form().FileListBox1->item(0)->setSelected(true);
+    // Let the preview move on to a later frame first.
+    TSynchronizer::Instance().WaitUntil([&] { return Shown(Form()) == qRgb(0, 0, 255); }, 10000);
+    Form().CheckBox2->setChecked(true);  // "Visualiser": the batch shows each file and yields
+    Form().FilterComboBox2->setCurrentIndex(0);
+    Convert();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    TBitmap written;
+    written.LoadFromFile(Out("anim.bmp"));
+    ASSERT_EQ(written.Width(), 20);
+    EXPECT_EQ(written.GetPixel(5, 5), RGB(255, 0, 0)) << "the first frame, whatever the preview shows";
 }
 
 } // namespace
