@@ -1,6 +1,5 @@
 #pragma once
-// Threads, events, a lockable list and the queue of calls that worker threads hand to the
-// user-interface thread.
+// Threads, events and the queue of calls that worker threads hand to the user-interface thread.
 //
 // A worker never touches what belongs to the user-interface thread: it hands calls to the queue
 // (Synchronize waits for the call, Queue does not), and the user-interface thread runs them from
@@ -135,36 +134,6 @@ private:
     std::condition_variable finishedSignal_;
     char terminationKey_ = 0;  // tags the termination call, apart from the synchronised calls
     std::thread thread_;
-};
-
-// A list guarded by a lock, for data shared between threads.
-template <typename T>
-class TThreadList {
-public:
-    class Locked {
-    public:
-        explicit Locked(TThreadList& list) : lock_(list.mutex_), items_(list.items_) {}
-        std::vector<T>& operator*() { return items_; }
-        std::vector<T>* operator->() { return &items_; }
-
-    private:
-        std::unique_lock<std::recursive_mutex> lock_;
-        std::vector<T>& items_;
-    };
-    Locked LockList() { return Locked(*this); }
-    void Add(T item) {
-        std::lock_guard lock(mutex_);
-        items_.push_back(std::move(item));
-    }
-    template <typename Key>
-    void Remove(const Key& item) {
-        std::lock_guard lock(mutex_);
-        std::erase(items_, item);
-    }
-
-private:
-    std::recursive_mutex mutex_;
-    std::vector<T> items_;
 };
 
 } // namespace vermaline
