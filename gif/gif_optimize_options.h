@@ -18,6 +18,11 @@ public:
         return {ooCrop, ooMerge, ooCleanup, ooColorMap, ooReduceColors};
     }
     constexpr bool Contains(TGIFOptimizeOption o) const { return (bits_ & Bit(o)) != 0; }
+    constexpr TGIFOptimizeOptions With(TGIFOptimizeOption o) const {
+        TGIFOptimizeOptions result = *this;
+        result.bits_ = static_cast<uint8_t>(bits_ | Bit(o));
+        return result;
+    }
     friend constexpr bool operator==(TGIFOptimizeOptions, TGIFOptimizeOptions) = default;
 
 private:
