@@ -240,23 +240,32 @@ TEST(GifOutput, PillowAndGiflibReadTheIndicesAndColoursOfOurReduction) {
     EXPECT_EQ(distinct.size(), 4u * 7u);
 }
 
-// A colour number that is not an integer stops the file before anything is written, and a file
-// of that name stays as it was.
-TEST(GifOutput, AColourThatIsNoIntegerKeepsTheExistingFile) {
+// A colour number that is not an integer, or a side the file's 16-bit fields cannot hold, stops
+// the file before anything is written, and a file of that name stays as it was.
+TEST(GifOutput, ARefusedConversionKeepsTheExistingFile) {
     const std::string dir = test::TempDir();
     const std::vector<uint8_t> old = {'a', 'n', 'c', 'i', 'e', 'n'};
     test::WriteFile(dir + "/photo.gif", old);
-    TConversionOptions options = GifOptions();
-    options.GifAccepted = true;
-    options.Gif.Color = "rouge";
-    try {
-        WriteOutput(*Photo(), {61, 37}, dir, "photo", options);
-        ADD_FAILURE() << "no error";
-    } catch (const EConvertError& e) {
-        EXPECT_STREQ(e.what(), "'rouge' n'est pas une valeur entière correcte");
+    const struct {
+        const char* color;
+        TTargetSize size;
+        const char* message;
+    } cases[] = {{"rouge", {61, 37}, "'rouge' n'est pas une valeur entière correcte"},
+                 {"0", {70000, 2}, "Invalid image dimensions"},
+                 {"0", {3, 65536}, "Invalid image dimensions"}};
+    for (const auto& c : cases) {
+        TConversionOptions options = GifOptions();
+        options.GifAccepted = true;
+        options.Gif.Color = c.color;
+        try {
+            WriteOutput(*Photo(), c.size, dir, "photo", options);
+            ADD_FAILURE() << c.message << ": no error";
+        } catch (const std::exception& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        EXPECT_EQ(test::ReadFile(dir + "/photo.gif"), old);
+        EXPECT_EQ(test::ListFolder(dir), std::vector<std::string>{"photo.gif"});
     }
-    EXPECT_EQ(test::ReadFile(dir + "/photo.gif"), old);
-    EXPECT_EQ(test::ListFolder(dir), std::vector<std::string>{"photo.gif"});
 }
 
 TEST(GifOutput, TheCommandLineWritesTheBytesOfTheBatchStep) {
