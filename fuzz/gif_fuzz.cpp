@@ -1,17 +1,35 @@
-// libFuzzer target: the GIF reader over arbitrary bytes, then the writer over what it read.
+// libFuzzer target: the GIF reader over arbitrary bytes, the first frame drawn, a copy rendered
+// with dithering and put through the optimiser's Merge and Crop, then the writer over what was
+// read.
 #include <span>
 
+#include "formats/platform/exceptions.h"
 #include "fuzz/reader_fuzz.h"
 #include "gif/gif_image.h"
 
 namespace {
 
-// Frames are not rendered yet, so drawing would end every run before the writer; the target
-// draws nothing instead.
-class TFuzzGIFImage : public vermaline::TGIFImage {
-public:
-    void Draw(vermaline::TCanvas&, const vermaline::TRect&) override {}
-};
+using vermaline::TGIFImage;
+
+void Exercise(TGIFImage& image) {
+    try {
+        TGIFImage copy;
+        copy.Assign(image);
+        copy.DrawOptions = {vermaline::TGIFDrawOption::goTransparent, vermaline::TGIFDrawOption::goDither};
+        vermaline::TGIFSubImage* previous = nullptr;
+        for (vermaline::TGIFSubImage* frame : copy.Images().Frames()) {
+            frame->HasMask();
+            frame->GetBitmap();
+            frame->Merge(previous);
+            frame->Crop();
+            previous = frame;
+        }
+        vermaline::TBitmap bitmap;
+        copy.AssignTo(bitmap);
+    } catch (const vermaline::Exception&) {
+        // Images without any colour table cannot be rendered; the original is still saved.
+    }
+}
 
 // The pixels of every frame the file describes: a few bytes may claim frames of up to 65535 ×
 // 65535, which the reader allocates (up to the shared limit) and presets.
@@ -56,4 +74,4 @@ uint64_t ClaimedPixels(std::span<const uint8_t> data) {
 
 } // namespace
 
-VERMALINE_READER_FUZZ(TFuzzGIFImage, .ClaimedPixels = ClaimedPixels)
+VERMALINE_READER_FUZZ(TGIFImage, .ClaimedPixels = ClaimedPixels, .Exercise = Exercise)

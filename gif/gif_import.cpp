@@ -136,6 +136,8 @@ void ImportRows24(TGIFSubImage& frame, TDIB& rows) {
 void ImportMaskBitmap(TGIFSubImage& frame, const TBitmap& mask) {
     TGIFColorMap& table = frame.ColorMap();
     table.Optimize();
+    // Reordering the table renumbered the pixels: a rendering made before no longer matches.
+    frame.FreeBitmap();
     if (table.EntryCount() == 0 || table.EntryCount() == 256) return;
     const int t = table.Add(clBlack);
     const int width = std::min(frame.Width(), mask.Width());
@@ -296,7 +298,6 @@ void TGIFSubImage::AssignBitmap(const TBitmap& source) {
 
     NewImage();
     image.Progress(TProgressStage::psStarting, 0, false, TRect{}, sProgressConverting);
-    bool completed = false;
     try {
         if (working != TPixelFormat::pf1bit && working != TPixelFormat::pf4bit && working != TPixelFormat::pf8bit)
             working = TPixelFormat::pf24bit;
@@ -313,12 +314,11 @@ void TGIFSubImage::AssignBitmap(const TBitmap& source) {
             const std::unique_ptr<TBitmap> mask = source.CreateMask(source.TransparentColor());
             ImportMaskHandle(*this, mask.get());
         }
-        completed = true;
     } catch (...) {
         image.Progress(TProgressStage::psEnding, 0, image.PaletteModified, TRect{}, sProgressConverting);
         throw;
     }
-    if (completed) image.Progress(TProgressStage::psEnding, 100, image.PaletteModified, TRect{}, sProgressConverting);
+    image.Progress(TProgressStage::psEnding, 100, image.PaletteModified, TRect{}, sProgressConverting);
 }
 
 void TGIFSubImage::AssignGraphic(const TGraphic& source) {
@@ -444,10 +444,6 @@ void TGIFImage::AssignTo(TGraphic& destination) {
             bitmap->Assign(*rendering);
         else
             bitmap->Clear();
-        return;
-    }
-    if (auto* gif = dynamic_cast<TGIFImage*>(&destination)) {
-        gif->Assign(*this);
         return;
     }
     throw EConvertError(Format(messages::kCannotAssign, ClassName(), destination.ClassName()));

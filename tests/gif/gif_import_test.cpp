@@ -5,6 +5,8 @@
 #include "formats/platform/bitmap.h"
 #include "formats/platform/exceptions.h"
 #include "formats/platform/icon.h"
+#include "formats/platform/metafile.h"
+#include "formats/platform/metafile_canvas.h"
 #include "formats/platform/picture.h"
 #include "formats/platform/stream.h"
 #include "gif/gif_extensions.h"
@@ -251,6 +253,28 @@ TEST(GifImport, IconMaskBecomesTheTransparentColour) {
     EXPECT_EQ(frame.ColorMap().GetColor(p[2]), RGB(0, 0, 255));
 }
 
+TEST(GifImport, MetafileIsTransparentWhereItPaintsNothing) {
+    TMetafile metafile;
+    metafile.SetWidth(6);
+    metafile.SetHeight(4);
+    {
+        TMetafileCanvas canvas(metafile);
+        canvas.Brush.Color = RGB(0, 128, 255);
+        canvas.FillRect(Rect(1, 1, 4, 3));
+    }
+    TGIFImage image;
+    image.Assign(metafile);
+    const TGIFSubImage& frame = *image.Images().Image(0);
+    ASSERT_TRUE(frame.TransparentFlag());
+    const int t = frame.ControlExtension()->GetTransparentColorIndex();
+    const Bytes p = Pixels(frame);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) {
+            const bool painted = x >= 1 && x < 4 && y >= 1 && y < 3;
+            EXPECT_EQ(p[size_t(y * 6 + x)] == t, !painted) << x << "," << y;
+        }
+}
+
 TEST(GifImport, AssigningImagesFramesAndPictures) {
     TGIFImage source;
     TGIFSubImage& a = test::AddFrame(source, 4, 2, {0, 1, 2, 3, 3, 2, 1, 0}, 4);
@@ -300,11 +324,56 @@ TEST(GifImport, AssigningImagesFramesAndPictures) {
     single.Assign(TPicture{});
     EXPECT_EQ(single.Images().Count(), 0);
 
+    // Add appends a frame made from a graphic.
+    TBitmap small(2, 2, TPixelFormat::pf24bit);
+    EXPECT_EQ(copy.Add(small), 2);
+    EXPECT_EQ(copy.Images().Count(), 3);
+
     // Back to a bitmap: the first frame's rendering.
     TBitmap out;
     copy.AssignTo(out);
     EXPECT_EQ(out.Width(), 4);
     EXPECT_EQ(out.GetPixel(3, 0), a.ColorMap().GetColor(3));
+}
+
+TEST(GifImport, ShortPalettesAndRenderingsAfterImport) {
+    // An indexed bitmap whose pixels name entries its palette lacks: the table is padded with
+    // black up to the highest index used.
+    const std::unique_ptr<TBitmap> shortPalette =
+        Indexed(TPixelFormat::pf8bit, 3, {{10, 20, 30, 0}, {40, 50, 60, 0}}, {{0, 5, 1}});
+    TGIFImage image;
+    image.Assign(*shortPalette);
+    const TGIFSubImage& frame = *image.Images().Image(0);
+    EXPECT_EQ(Table(frame.ColorMap()),
+              (std::vector<TColor>{RGB(10, 20, 30), RGB(40, 50, 60), clBlack, clBlack, clBlack, clBlack}));
+    EXPECT_EQ(Pixels(frame), (Bytes{0, 5, 1}));
+
+    // After a transparent import the rendering shows the frame's own (renumbered) indices.
+    std::vector<TPaletteEntry> palette(4);
+    for (int i = 0; i < 4; ++i) palette[size_t(i)] = {uint8_t(60 * i), 7, 7, 0};
+    const std::unique_ptr<TBitmap> keyed = Indexed(TPixelFormat::pf8bit, 5, palette, {{3, 3, 3, 2, 0}});
+    keyed->SetTransparentColor(RGB(0, 7, 7));
+    keyed->SetTransparent(true);
+    image.Assign(*keyed);
+    TGIFSubImage& transparent = *image.Images().Image(0);
+    TBitmap* bitmap = transparent.GetBitmap();
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(Bytes(bitmap->ScanLine(0), bitmap->ScanLine(0) + 5), Pixels(transparent));
+}
+
+TEST(GifImport, ProgressEvery32Rows) {
+    TBitmap bitmap(3, 70, TPixelFormat::pf24bit);
+    std::vector<std::pair<TProgressStage, int>> progress;
+    TGIFImage image;
+    image.OnProgress = [&](TGraphic&, TProgressStage stage, uint8_t percent, bool, const TRect&, const std::string& m) {
+        EXPECT_EQ(m, "Converting...");
+        progress.push_back({stage, percent});
+    };
+    image.Assign(bitmap);
+    const std::vector<std::pair<TProgressStage, int>> expected = {
+        {TProgressStage::psStarting, 0}, {TProgressStage::psRunning, 0}, {TProgressStage::psRunning, 46},
+        {TProgressStage::psRunning, 91}, {TProgressStage::psEnding, 100}};
+    EXPECT_EQ(progress, expected);
 }
 
 } // namespace
