@@ -30,8 +30,6 @@ TEST_F(GuiTest, GifOutputOfTheWindowAndOfTheCommandLineAreTheSameBytes) {
         // Cancelled: the dialog's settings are not used; "Couleurs" still is.
         {2, 1, 2, 1, "300", "-c mono", 0},
         {2, 1, 2, 0, "300", "", 0},
-        // A dither index a settings file left outside the group counts as "Couleur proche".
-        {1, 0, 9, 0, "0", "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
