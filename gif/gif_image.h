@@ -13,7 +13,6 @@
 
 namespace vermaline {
 
-class TBitmap;
 class TPicture;
 
 class TGIFImage : public TGraphic {
@@ -39,6 +38,7 @@ public:
 
     // Removes every frame and the global table; keeps the background index and aspect ratio.
     void Clear();
+    void NewImage() { Clear(); }
 
     // Another GIF image is copied frame by frame (this image keeps its own progress and warning
     // handlers); any other graphic, a picture's graphic or a frame becomes the only frame.
@@ -60,7 +60,6 @@ public:
     // The palette frames render with; raises "No global or local color table defined" when
     // neither the image nor its first frame has a colour table.
     HPALETTE GetPalette();
-    void NewImage() { Clear(); }
 
     TGIFHeader& Header() { return header_; }
     const TGIFHeader& Header() const { return header_; }

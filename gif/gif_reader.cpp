@@ -120,6 +120,7 @@ void TGIFSubImage::LoadFromStream(TStream& stream) {
     }
     if (descriptor_.PackedFields & 0x80) colorMap_.LoadFromStream(stream, 2 << (descriptor_.PackedFields & 7));
     Decompress(stream);
+    if (GIFImageRenderOnLoad) GetBitmap();
 }
 
 void TGIFExtensionList::LoadFromStream(TStream& stream) {

@@ -15,7 +15,6 @@
 
 namespace vermaline {
 
-class TBitmap;
 class TCanvas;
 class TGraphic;
 class TGIFGraphicControlExtension;

@@ -153,5 +153,25 @@ TEST(GifRender, AbortedRenderingDrawsNothing) {
     EXPECT_EQ(image.GetBitmap()->GetPixel(0, 0), frame.ColorMap().GetColor(1));
 }
 
+TEST(GifRender, RenderOnLoadRendersEachFrameAsItIsRead) {
+    TGIFImage source;
+    test::AddFrame(source, 2, 2, {0, 1, 1, 0}, 2);
+    test::AddFrame(source, 2, 2, {1, 1, 1, 0}, 2);
+    TMemoryStream stream;
+    source.SaveToStream(stream);
+    for (bool renderOnLoad : {false, true}) {
+        GIFImageRenderOnLoad = renderOnLoad;
+        TGIFImage image;
+        int renderings = 0;
+        image.OnProgress = [&](TGraphic&, TProgressStage stage, uint8_t, bool, const TRect&, const std::string& m) {
+            if (stage == TProgressStage::psEnding && m == "Rendering...") ++renderings;
+        };
+        stream.SetPosition(0);
+        image.LoadFromStream(stream);
+        GIFImageRenderOnLoad = false;
+        EXPECT_EQ(renderings, renderOnLoad ? 2 : 0);
+    }
+}
+
 } // namespace
 } // namespace vermaline
