@@ -1,6 +1,7 @@
 #include "app/output_writers.h"
 
 #include "app/drawing_step.h"
+#include "app/gif_output.h"
 #include "app/metafile_output.h"
 #include "app/str_to_int.h"
 #include "app/targa_output.h"
@@ -59,27 +60,12 @@ void CheckTargetSize(TTargetSize size) {
         throw EInvalidGraphicOperation(Format(messages::kInvalidTargetSize, size.Width, size.Height));
 }
 
-bool HasWriter(int formatIndex) {
-    switch (static_cast<TOutputFormat>(formatIndex)) {
-    case TOutputFormat::ofBitmap:
-    case TOutputFormat::ofJpeg:
-    case TOutputFormat::ofWindowsMetafile:
-    case TOutputFormat::ofEnhancedMetafile:
-    case TOutputFormat::ofTiff:
-    case TOutputFormat::ofTarga:
-        return true;
-    default:
-        return false;
-    }
-}
+bool HasWriter(int formatIndex) { return formatIndex >= 0 && formatIndex < kOutputFormatCount; }
 
 std::optional<std::string> WriteOutput(TGraphic& graphic, TTargetSize size, const std::string& folder,
                                        const std::string& baseName, const TConversionOptions& options) {
     const int index = options.FormatIndex;
-    if (!HasWriter(index)) {
-        if (index >= 0 && index < kOutputFormatCount) throw EInvalidGraphicOperation(messages::kFormatUnavailable);
-        return std::nullopt;
-    }
+    if (!HasWriter(index)) return std::nullopt;
     CheckTargetSize(size);
     const std::string path = OutputPath(folder, baseName, index);
     switch (static_cast<TOutputFormat>(index)) {
@@ -87,6 +73,7 @@ std::optional<std::string> WriteOutput(TGraphic& graphic, TTargetSize size, cons
     case TOutputFormat::ofJpeg: WriteJpeg(graphic, size, options, path); break;
     case TOutputFormat::ofWindowsMetafile:
     case TOutputFormat::ofEnhancedMetafile: WriteMetafileOutput(graphic, size, options, path); break;
+    case TOutputFormat::ofGif: WriteGifOutput(graphic, size, options, path); break;
     case TOutputFormat::ofTiff: WriteTiff(graphic, size, options.ColorIndex, path); break;
     case TOutputFormat::ofTarga: WriteTargaOutput(graphic, size, options.ColorIndex, path); break;
     default: return std::nullopt;

@@ -15,8 +15,6 @@ class TGraphic;
 namespace messages {
 // A target of zero or negative width or height: nothing is drawn, so nothing may be written.
 inline constexpr const char* kInvalidTargetSize = "Taille de l'image cible incorrecte (%d x %d).";
-// An entry of the format list whose writer is not there yet.
-inline constexpr const char* kFormatUnavailable = "Ce format de sortie n'est pas encore disponible.";
 } // namespace messages
 
 // Raises EInvalidGraphicOperation kInvalidTargetSize unless both sides are positive.
@@ -28,13 +26,11 @@ std::string OutputPath(const std::string& folder, const std::string& baseName, i
 
 // Writes graphic, drawn at size, in the format options.FormatIndex selects, and returns the
 // path written. A size that is not positive on both sides is refused before anything is
-// written. An entry of the list without a writer raises EInvalidGraphicOperation
-// kFormatUnavailable (writing nothing must not pass for success); an index outside the list
-// writes nothing and returns no path.
+// written. An index outside the list (no entry selected) writes nothing and returns no path.
 std::optional<std::string> WriteOutput(TGraphic& graphic, TTargetSize size, const std::string& folder,
                                        const std::string& baseName, const TConversionOptions& options);
 
-// Whether an entry of the format list has a writer.
+// Whether the index is an entry of the format list, each of which has its writer.
 bool HasWriter(int formatIndex);
 
 } // namespace vermaline

@@ -10,7 +10,6 @@
 #include "app/cli/cli_options.h"
 #include "app/cli/image_info.h"
 #include "app/cli/parallel_conversion.h"
-#include "app/output_writers.h"
 #include "app/startup.h"
 #include "formats/platform/picture.h"
 
@@ -70,10 +69,6 @@ int main(int argc, char** argv) {
     if (line.Version) {
         std::printf("vermaline-convert %s\n", VERMALINE_VERSION);
         return 0;
-    }
-    if (!line.Info && !HasWriter(line.Options.FormatIndex)) {
-        std::fprintf(stderr, "vermaline-convert : %s\n", messages::kFormatUnavailable);
-        return kExitUsage;
     }
     try {
         RegisterGraphicClasses();

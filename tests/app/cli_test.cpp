@@ -101,7 +101,7 @@ TEST(Cli, ATargetWithoutAreaWritesReplacesAndDeletesNothing) {
         const char* size;
         const char* shown;
     } sizes[] = {{"0x0", "0 x 0"}, {"0x10", "0 x 10"}, {"2%", "0 x 0"}, {"-50x10", "-50 x 10"}, {"-50%", "-20 x -15"}};
-    for (const char* format : {"bmp", "jpg", "wmf", "emf", "tif", "tga"}) {
+    for (const char* format : {"bmp", "jpg", "wmf", "emf", "gif", "tif", "tga"}) {
         const std::string existing = out + "/a." + format;
         test::WriteFile(existing, old);
         for (const auto& s : sizes) {
@@ -195,19 +195,22 @@ TEST(Cli, AFullDiskOrAReadOnlyFolderNamesTheCauseAndKeepsTheExistingOutput) {
     const std::vector<uint8_t> old = {'a', 'n', 'c', 'i', 'e', 'n'};
     test::WriteFile(out + "/grande.bmp", old);
     test::WriteFile(out + "/petite.tif", old);
+    test::WriteFile(out + "/petite.gif", old);
 
     const Result full = Convert("-q -o " + out + " " + in + "/grande.bmp");
     EXPECT_EQ(full.status, 1);
     EXPECT_EQ(full.err, in + "/grande.bmp: Disque plein : impossible d'écrire le fichier " + out + "/grande.bmp\n");
     EXPECT_EQ(test::ReadFile(out + "/grande.bmp"), old);
-    EXPECT_EQ(test::Capture("ls -A " + out), "grande.bmp\npetite.tif\n") << "no temporary left";
+    EXPECT_EQ(test::Capture("ls -A " + out), "grande.bmp\npetite.gif\npetite.tif\n") << "no temporary left";
 
     ASSERT_TRUE(disk.MakeReadOnly());
-    const Result readOnly = Convert("-q -f tif -o " + out + " " + in + "/petite.bmp");
-    EXPECT_EQ(readOnly.status, 1);
-    EXPECT_EQ(readOnly.err,
-              in + "/petite.bmp: Dossier en lecture seule : impossible d'écrire le fichier " + out + "/petite.tif\n");
-    EXPECT_EQ(test::ReadFile(out + "/petite.tif"), old);
+    for (const char* format : {"tif", "gif"}) {
+        const Result readOnly = Convert("-q -f " + std::string(format) + " -o " + out + " " + in + "/petite.bmp");
+        EXPECT_EQ(readOnly.status, 1);
+        EXPECT_EQ(readOnly.err, in + "/petite.bmp: Dossier en lecture seule : impossible d'écrire le fichier " + out +
+                                    "/petite." + format + "\n");
+        EXPECT_EQ(test::ReadFile(out + "/petite." + format), old);
+    }
 }
 
 TEST(Cli, UsageErrorsHelpAndInfo) {

@@ -128,25 +128,14 @@ TEST(OutputWriters, MetafilesTakeTheirSizeFromTheDialogFields) {
     EXPECT_FALSE(wmf.Enhanced());
 }
 
-// An entry of the list whose writer is missing is an error, never a silent success; an index
-// outside the list (no entry selected) writes nothing.
-TEST(OutputWriters, FormatsWithoutAWriterWriteNothing) {
+// An index outside the list (no entry selected, or a stored index out of range) writes nothing.
+TEST(OutputWriters, IndicesOutsideTheListWriteNothing) {
     const std::string dir = test::TempDir();
     auto source = Bands();
-    for (int index = -1; index <= kOutputFormatCount; ++index) {
-        if (HasWriter(index)) continue;
+    for (int index : {-1, kOutputFormatCount}) {
         TConversionOptions options;
         options.FormatIndex = index;
-        if (index >= 0 && index < kOutputFormatCount) {
-            try {
-                WriteOutput(*source, {101, 75}, dir, "x", options);
-                ADD_FAILURE() << index << " reported success";
-            } catch (const EInvalidGraphicOperation& e) {
-                EXPECT_STREQ(e.what(), "Ce format de sortie n'est pas encore disponible.");
-            }
-        } else {
-            EXPECT_FALSE(WriteOutput(*source, {101, 75}, dir, "x", options)) << index;
-        }
+        EXPECT_FALSE(WriteOutput(*source, {101, 75}, dir, "x", options)) << index;
     }
     EXPECT_TRUE(test::ListFolder(dir).empty());
 }

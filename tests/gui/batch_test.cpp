@@ -12,7 +12,6 @@
 #include "app/gui/form3.h"
 #include "app/gui/form4.h"
 #include "app/gui/radio_group.h"
-#include "app/output_writers.h"
 #include "formats/platform/file_names.h"
 #include "formats/platform/metafile.h"
 #include "tests/gui/gui_fixture.h"
@@ -291,35 +290,6 @@ TEST_F(Batch, AnOutputThatWouldReplaceAnotherSourceIsRefused) {
     EXPECT_EQ(image->width, 40);
     EXPECT_EQ(vermaline::test::ReadFile(In("a.jpg")), jpeg);
     EXPECT_EQ(vermaline::test::ListFolder(source), (std::vector<std::string>{"a.bmp", "a.jpg"}));
-}
-
-// GIF and Targa until their writers land: the window reports what the command line says, writes
-// nothing, deletes nothing and never shows "Conversion terminée".
-TEST_F(Batch, AFormatWithoutAWriterIsAnErrorNotASuccess) {
-    WriteGradient(In("a.bmp"), 8, 8);
-    const std::vector<uint8_t> a = vermaline::test::ReadFile(In("a.bmp"));
-    Open({"a.bmp"});
-    Form().CheckBox3->setChecked(true);
-    int checked = 0;
-    for (int index = 0; index < kOutputFormatCount; ++index) {
-        if (HasWriter(index)) continue;
-        ++checked;
-        errors.clear();
-        statuses.clear();
-        Form().FilterComboBox2->setCurrentIndex(index);
-        if (index == 4) AnswerDialog(forms.Form3, 1);
-        Convert();
-        EXPECT_EQ(errors, std::vector<std::string>{"Ce format de sortie n'est pas encore disponible."}) << index;
-        EXPECT_NE(statuses.back(), "Conversion terminée") << index;
-        EXPECT_EQ(vermaline::test::ReadFile(In("a.bmp")), a);
-        EXPECT_TRUE(std::filesystem::is_empty(destination));
-        EXPECT_TRUE(Form().BitBtn2->isEnabled());
-    }
-    const std::string cli = vermaline::test::Capture(std::string(VERMALINE_CONVERT) + " -f gif " + In("a.bmp") + " 2>&1");
-    if (!HasWriter(4)) {
-        EXPECT_EQ(cli, "vermaline-convert : Ce format de sortie n'est pas encore disponible.\n");
-    }
-    if (checked == 0) GTEST_SKIP() << "every format has its writer";
 }
 
 TEST_F(Batch, SixteenColoursGiveAFourBitBitmap) {

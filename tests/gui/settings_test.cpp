@@ -274,6 +274,28 @@ TEST_F(Settings, AJpegBatchWritesIntoTheFolderOnScreenNotTheStoredOne) {
     EXPECT_EQ(Form().DirectoryListBox2->Directory().toStdString(), destination);
 }
 
+// A settings file may hold any number for the GIF groups: the dialog shows no item, and accepted
+// it converts as with the first items (LZW, nearest colour), as vermaline-convert does by default.
+TEST_F(Settings, StoredGifIndicesOutOfRangeConvertAsTheFirstItems) {
+    WriteStore(With(With(With(stored, "GIFCompression", 9), "GIFDither", -1), "Effacer", 0));
+    Restart();
+    ASSERT_EQ(forms.Form3->RadioGroup2->ItemIndex(), -1);
+    ASSERT_EQ(forms.Form3->RadioGroup3->ItemIndex(), -1);
+    WriteGradient(In("a.bmp"), 30, 20);
+    Open({"a.bmp"});
+    ASSERT_EQ(Form().FilterComboBox2->currentIndex(), 4);
+    AnswerDialog(forms.Form3, 1);
+    Convert();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    const std::string cli = TempDir();
+    ASSERT_EQ(vermaline::test::Run(std::string(VERMALINE_CONVERT) + " -q -f gif --gif-background 9 -o " + cli + " " +
+                                   In("a.bmp")),
+              0);
+    const std::vector<uint8_t> window = vermaline::test::ReadFile(destination + "/a.gif");
+    EXPECT_FALSE(window.empty());
+    EXPECT_EQ(window, vermaline::test::ReadFile(cli + "/a.gif"));
+}
+
 TEST_F(Settings, AStoredFormatOutOfRangeWritesNothingAndKeepsTheSources) {
     WriteStore(With(With(stored, "FiltreCible", 7), "DossierArrivee", destination));
     Restart();
