@@ -175,6 +175,8 @@ void TSynchronizer::Reopen(const void* owner) {
 }
 
 bool TSynchronizer::CheckSynchronize() {
+    // The calls belong to the user-interface thread; another thread leaves them where they are.
+    if (!IsMainThread()) return false;
     bool ran = false;
     for (;;) {
         // One call at a time: a call may withdraw or destroy the calls queued behind it.
@@ -206,6 +208,8 @@ bool TSynchronizer::CheckSynchronize() {
 
 bool TSynchronizer::WaitUntil(const std::function<bool()>& done, uint32_t timeout) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
+    // Another thread does not run the calls, so they do not wake it either.
+    const bool runsCalls = IsMainThread();
     for (;;) {
         uint64_t wakes;
         {
@@ -215,7 +219,7 @@ bool TSynchronizer::WaitUntil(const std::function<bool()>& done, uint32_t timeou
         CheckSynchronize();
         if (done()) return true;
         std::unique_lock lock(mutex_);
-        auto ready = [&] { return !pending_.empty() || wakeCount_ != wakes; };
+        auto ready = [&] { return (runsCalls && !pending_.empty()) || wakeCount_ != wakes; };
         if (timeout == kInfinite) {
             arrived_.wait(lock, ready);
         } else if (!arrived_.wait_until(lock, deadline, ready)) {

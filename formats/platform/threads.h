@@ -72,11 +72,11 @@ public:
     // CheckSynchronize instead of polling.
     void SetArrivalNotifier(std::function<void()> notify);
 
-    // Runs the pending calls; returns whether any ran.
+    // Runs the pending calls (on the user-interface thread only); returns whether any ran.
     bool CheckSynchronize();
-    // On the user-interface thread: runs pending calls until done() holds or timeout
-    // milliseconds have passed; between calls it sleeps until a call arrives or Wake is called.
-    // Returns done().
+    // Runs pending calls (on the user-interface thread) until done() holds or timeout
+    // milliseconds have passed; between checks it sleeps until a call arrives (user-interface
+    // thread) or Wake is called. Returns done().
     bool WaitUntil(const std::function<bool()>& done, uint32_t timeout = kInfinite);
     // Wakes WaitUntil so it checks its condition again.
     void Wake();

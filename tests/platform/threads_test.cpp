@@ -168,6 +168,16 @@ TEST_F(Threads, FailuresNobodyWaitsForGoToTheErrorDisplay) {
     EXPECT_EQ(shown, (std::vector<std::string>{"corps", "appel"})) << "the silent abort is not shown";
 }
 
+TEST_F(Threads, OnlyTheUserInterfaceThreadRunsTheCalls) {
+    bool ran = false;
+    TSynchronizer::Instance().Queue([&] { ran = true; });
+    std::thread other([] { EXPECT_FALSE(TSynchronizer::Instance().CheckSynchronize()); });
+    other.join();
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(TSynchronizer::Instance().CheckSynchronize());
+    EXPECT_TRUE(ran);
+}
+
 TEST_F(Threads, WaitUntilWakesOnCallsAndOnWake) {
     std::atomic<bool> flag{false};
     int calls = 0;
