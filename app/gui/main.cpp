@@ -1,5 +1,6 @@
 // vermaline: the batch converter's window.
 #include <exception>
+#include <memory>
 
 #include <QApplication>
 #include <QMessageBox>
@@ -9,6 +10,7 @@
 #include "app/gui/form1.h"
 #include "app/gui/termination.h"
 #include "app/gui/guarded_handler.h"
+#include "app/gui/system_clipboard.h"
 #include "formats/platform/threads.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +24,7 @@ int main(int argc, char** argv) {
         // Errors that worker threads report, and calls they hand to the user-interface thread,
         // which the event loop runs as soon as they arrive.
         vermaline::SetErrorDisplay(showError);
+        vermaline::SetClipboard(std::make_unique<vermaline::gui::TSystemClipboard>());
         vermaline::TSynchronizer::Instance().SetMainThread();
         vermaline::TSynchronizer::Instance().SetArrivalNotifier([&application, showError] {
             QMetaObject::invokeMethod(
