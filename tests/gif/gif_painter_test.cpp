@@ -387,6 +387,13 @@ TEST_F(Painter, DrawingAnAnimationShowsItsFirstFrameAndKeepsAnimatingTheImagesBi
     ASSERT_NE(gif.ActivePainter, nullptr);
     ASSERT_TRUE(Until([&] { return seen.size() >= 4; }));
     EXPECT_EQ(std::vector<TColor>(seen.begin(), seen.begin() + 4), (std::vector<TColor>{kRed, kGreen, kBlue, kRed}));
+    // The image's speed reaches the painter Draw started.
+    gif.SetAnimationSpeed(0);
+    EXPECT_EQ(gif.ActivePainter->AnimationSpeed(), 0);
+    ASSERT_TRUE(Until([&] { return clock.InfiniteWaits() >= 1; }));
+    const size_t held = seen.size();
+    gif.SetAnimationSpeed(100);
+    EXPECT_TRUE(Until([&] { return seen.size() >= held + 2; }));
     gif.StopDraw();
     EXPECT_EQ(gif.ActivePainter, nullptr);
     EXPECT_EQ(gif.Painters().Count(), 0);
