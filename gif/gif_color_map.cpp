@@ -160,6 +160,11 @@ bool TGIFColorMap::DoOptimize() {
     sorted_ = true;
     THistogram256 histogram;
     BuildHistogram(histogram);
+    // An entry that no pixel uses but an index refers to (a transparent colour, the background
+    // colour) stays in the table: decoders look it up, and dropping it would leave the index
+    // pointing past the table's end.
+    for (int index : ReferencedIndices())
+        if (index < count_ && histogram[static_cast<size_t>(index)].Count == 0) histogram[static_cast<size_t>(index)].Count = 1;
     SortUsageDescending(histogram, 0, count_ - 1);
     bool identity = true;
     for (int k = 0; k < count_; ++k) identity = identity && histogram[static_cast<size_t>(k)].Index == k;
@@ -188,6 +193,26 @@ void TGIFColorMap::DoBuildHistogram(THistogram256& histogram) const {
         const uint8_t* p = frame->PixelData();
         for (uint64_t k = 0, n = frame->PixelDataSize(); k < n; ++k) histogram[p[k]].Count += 1;
     }
+}
+
+std::vector<int> TGIFColorMap::ReferencedIndices() const {
+    std::vector<int> indices;
+    for (TGIFSubImage* frame : UsingFrames())
+        for (TGIFExtension* extension : frame->Extensions().Extensions()) {
+            if (auto* gce = dynamic_cast<TGIFGraphicControlExtension*>(extension)) {
+                if (gce->GetTransparent()) indices.push_back(gce->Rec().TransparentColorIndex);
+            } else if (auto* text = dynamic_cast<TGIFTextExtension*>(extension)) {
+                indices.push_back(text->Rec().TextFGColorIndex);
+                indices.push_back(text->Rec().TextBGColorIndex);
+            }
+        }
+    return indices;
+}
+
+std::vector<int> TGIFGlobalColorMap::ReferencedIndices() const {
+    std::vector<int> indices = TGIFColorMap::ReferencedIndices();
+    indices.push_back(header_.BackgroundColorIndex());
+    return indices;
 }
 
 void TGIFColorMap::DoMapImages(const std::array<uint8_t, 256>& map) {

@@ -68,6 +68,9 @@ public:
 protected:
     // Every frame whose pixels index this table.
     virtual std::vector<TGIFSubImage*> UsingFrames() const = 0;
+    // Indices kept beside the pixels (transparent and text colours; the global table adds the
+    // background colour).
+    virtual std::vector<int> ReferencedIndices() const;
     void DoBuildHistogram(THistogram256& histogram) const;
     void DoMapImages(const std::array<uint8_t, 256>& map);
     void CheckIndex(int index) const;
@@ -92,6 +95,7 @@ public:
 
 protected:
     std::vector<TGIFSubImage*> UsingFrames() const override;
+    std::vector<int> ReferencedIndices() const override;
 
 private:
     TGIFHeader& header_;

@@ -97,10 +97,18 @@ void TGIFImage::Optimize(TGIFOptimizeOptions options, TColorReduction reduction,
         }
 
         if (options.Contains(ooCleanup)) {
-            for (TGIFSubImage* frame : frames_.Frames()) {
+            // Decoders show an area disposed to the background, or restored to the screen before
+            // anything was drawn, as transparent or as the background colour depending on which
+            // frames are transparent (Pillow and gifsicle each in their own way): with such a
+            // disposal, an unused flag still matters.
+            const std::vector<TGIFSubImage*> all = frames_.Frames();
+            const bool clears = std::any_of(all.begin(), all.end(), [](const TGIFSubImage* f) {
+                return FrameDisposal(*f) == dmBackground || FrameDisposal(*f) == dmPrevious;
+            });
+            for (TGIFSubImage* frame : all) {
                 ++c;
                 TGIFGraphicControlExtension* gce = frame->ControlExtension();
-                if (!frame->TransparentFlag() || !gce) continue;
+                if (clears || !frame->TransparentFlag() || !gce) continue;
                 const uint8_t t = gce->GetTransparentColorIndex();
                 const uint8_t* pixels = frame->PixelData();
                 if (std::find(pixels, pixels + frame->PixelDataSize(), t) == pixels + frame->PixelDataSize()) {
@@ -147,9 +155,11 @@ void TGIFImage::Optimize(TGIFOptimizeOptions options, TColorReduction reduction,
                 // Cropping would shrink the area a background disposal clears.
                 if (DrawnDisposal(*gce) == dmBackground) continue;
                 // A wholly transparent frame goes, but not when the disposal of the frame before
-                // it would then show at another time.
-                if (EveryPixelIs(frame, gce->GetTransparentColorIndex()) && i > 0) {
-                    const TDisposalMethod before = FrameDisposal(*frames_.Image(i - 1));
+                // it would then show at another time, nor as the first frame when it shows the
+                // empty screen for a while (there is no frame before it to take its delay).
+                if (EveryPixelIs(frame, gce->GetTransparentColorIndex())) {
+                    if (i == 0 && gce->GetDelay() != 0) continue;
+                    const TDisposalMethod before = i > 0 ? FrameDisposal(*frames_.Image(i - 1)) : dmNone;
                     if (before == dmBackground || before == dmPrevious) continue;
                 }
                 const TCarried carried = CarriedBy(frame);

@@ -2,6 +2,9 @@
 // same times in Pillow and in gifsicle as before.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+
 #include "formats/platform/stream.h"
 #include "gif/gif_image.h"
 #include "tests/support/oracle.h"
@@ -14,14 +17,17 @@ bool HavePeers() {
            test::Run("/usr/bin/python3 -c 'import PIL' 2>/dev/null") == 0;
 }
 
-// What Pillow shows every 10 ms: one short hash of the composed RGBA frame per hundredth.
+// What Pillow shows every 10 ms: one short hash of the composed RGBA frame per hundredth
+// (transparent pixels count as one colour, whatever their colour channels hold).
 std::string Timeline(const std::string& path) {
     const std::string script =
         "import sys, hashlib\n"
         "from PIL import Image, ImageSequence\n"
         "out = []\n"
         "for f in ImageSequence.Iterator(Image.open(sys.argv[1])):\n"
-        "    h = hashlib.md5(f.convert('RGBA').tobytes()).hexdigest()[:8]\n"
+        "    g = f.convert('RGBA')\n"
+        "    g = Image.composite(g, Image.new('RGBA', g.size), g)\n"
+        "    h = hashlib.md5(g.tobytes()).hexdigest()[:8]\n"
         "    out += [h] * max(1, f.info.get('duration', 0) // 10)\n"
         "print(' '.join(out))\n";
     const std::string dir = test::TempDir();
@@ -34,6 +40,20 @@ std::string GifsicleTimeline(const std::string& path) {
     const std::string composed = path + ".unoptimized.gif";
     if (test::Run("gifsicle -U '" + path + "' -o '" + composed + "'") != 0) return "gifsicle failed";
     return Timeline(composed);
+}
+
+// The same through ImageMagick's composition (transparent pixels flattened onto one colour):
+// the delay in hundredths and the picture's signature, once per hundredth.
+std::string MagickTimeline(const std::string& path) {
+    std::istringstream frames(test::Capture("convert '" + path +
+                                            "' -coalesce -background '#010203' -alpha remove -alpha off -type TrueColor "
+                                            "-format '%T %#\\n' info:"));
+    std::string timeline;
+    int delay;
+    std::string signature;
+    while (frames >> delay >> signature)
+        for (int k = 0; k < std::max(1, delay); ++k) timeline += signature.substr(0, 12) + " ";
+    return timeline;
 }
 
 int FrameCount(const std::string& path) {
@@ -89,6 +109,32 @@ TEST(OptimizePeers, OptimisedAnimationsShowTheSamePicturesAtTheSameTimes) {
         if (c.shrinks) {
             EXPECT_LT(FrameCount(optimized), FrameCount(source));
         }
+    }
+}
+
+// Random animations (any disposal, transparency, frames drawn over their predecessors) keep
+// their pictures and times in ImageMagick's composition. Pillow is no judge here: it treats a
+// frame without disposal after one disposed to the previous picture as disposed the same way,
+// and gifsicle cannot take apart animations with local tables.
+TEST(OptimizePeers, RandomAnimationsShowTheSamePicturesInImageMagick) {
+    if (!HavePeers()) GTEST_SKIP() << "gifsicle, ImageMagick or Pillow missing";
+    const std::string dir = test::TempDir();
+    const std::string script = std::string(VERMALINE_SOURCE_DIR) + "/tests/gif/random_animation.py";
+    for (int seed = 0; seed < 40; ++seed) {
+        const std::string source = dir + "/r" + std::to_string(seed) + ".gif", optimized = dir + "/o" + std::to_string(seed) + ".gif";
+        ASSERT_EQ(test::Run("/usr/bin/python3 '" + script + "' " + std::to_string(seed) + " '" + source + "'"), 0);
+        TGIFImage image;
+        {
+            TMemoryStream stream(test::ReadFile(source));
+            image.LoadFromStream(stream);
+        }
+        image.Optimize(TGIFOptimizeOptions::All(), TColorReduction::rmNone, TDitherMode::dmNearest, 8);
+        {
+            TMemoryStream stream;
+            image.SaveToStream(stream);
+            test::WriteFile(optimized, stream.Bytes());
+        }
+        EXPECT_EQ(MagickTimeline(optimized), MagickTimeline(source)) << "seed " << seed;
     }
 }
 

@@ -84,6 +84,20 @@ TEST(Optimize, ReduceColorsWithThePaletteMethodRaisesOnlyWithoutCleanup) {
     }
 }
 
+TEST(Optimize, ReorderedTablesKeepTheColoursIndicesReferTo) {
+    TGIFImage image;
+    WithGlobalTable(image);  // red, green, blue, white
+    image.SetBackgroundColorIndex(2);
+    TGIFSubImage& frame = AddFrame(image, 0, 0, 3, 1, {}, {1, 1, 0});
+    Control(frame, 10, dmBackground, 3);  // transparent white, used by no pixel
+    image.Optimize({ooColorMap}, TColorReduction::rmNone, TDitherMode::dmNearest, 8);
+    EXPECT_EQ(image.GlobalColorMap().EntryCount(), 4);
+    EXPECT_EQ(image.GetBackgroundColor(), kBlue);
+    EXPECT_EQ(frame.ControlExtension()->GetTransparentColor(), clWhite);
+    EXPECT_EQ(Colors(frame), (std::vector<TColor>{kGreen, kGreen, kRed}));
+    EXPECT_EQ(image.GlobalColorMap().GetColor(0), kGreen) << "still ordered by use";
+}
+
 TEST(Optimize, CropRemovesAWhollyTransparentFrameAndMovesItsDelay) {
     struct Case {
         const char* name;
@@ -109,11 +123,20 @@ TEST(Optimize, CropRemovesAWhollyTransparentFrameAndMovesItsDelay) {
 }
 
 TEST(Optimize, AWhollyTransparentFirstFrameHandsItsLoopExtensionOn) {
+    {
+        TGIFImage image;
+        WithGlobalTable(image);
+        TGIFSubImage& blank = AddFrame(image, 0, 0, 2, 1, {}, {3, 3});
+        Control(blank, 10, dmNone, 3);
+        AddFrame(image, 0, 0, 2, 1, {}, {0, 1});
+        image.Optimize({ooCrop}, TColorReduction::rmNone, TDitherMode::dmNearest, 8);
+        EXPECT_EQ(image.Images().Count(), 2) << "with a delay it shows the empty screen: it stays";
+    }
     TGIFImage image;
     WithGlobalTable(image);
     TGIFSubImage& blank = AddFrame(image, 0, 0, 2, 1, {}, {3, 3});
     AddLoop(blank, 5);
-    Control(blank, 10, dmNone, 3);
+    Control(blank, 0, dmNone, 3);
     TGIFSubImage& second = AddFrame(image, 0, 0, 2, 1, {}, {0, 1});
     AddFrame(image, 0, 0, 2, 1, {}, {1, 0});
     image.Optimize({ooCrop}, TColorReduction::rmNone, TDitherMode::dmNearest, 8);
@@ -162,6 +185,19 @@ TEST(Optimize, CleanupDropsUnusedTransparency) {
     image.Optimize({ooCleanup}, TColorReduction::rmNone, TDitherMode::dmNearest, 8);
     EXPECT_FALSE(unused.TransparentFlag());
     EXPECT_TRUE(used.TransparentFlag());
+
+    // Where a frame is disposed to the background or the previous picture, decoders choose
+    // between transparent and the background colour by the frames' transparency.
+    for (TDisposalMethod disposal : {dmBackground, dmPrevious}) {
+        TGIFImage disposing;
+        WithGlobalTable(disposing);
+        TGIFSubImage& first = AddFrame(disposing, 0, 0, 2, 1, {}, {0, 1});
+        Control(first, 10, disposal, 3);
+        Control(AddFrame(disposing, 0, 0, 2, 1, {}, {1, 0}), 10, dmNone, 3);
+        disposing.Optimize({ooCleanup}, TColorReduction::rmNone, TDitherMode::dmNearest, 8);
+        EXPECT_TRUE(first.TransparentFlag());
+        EXPECT_TRUE(disposing.Images().Image(1)->TransparentFlag());
+    }
 }
 
 TEST(Optimize, CleanupDropsADisposalOnlyWhereTheNextFrameHidesIt) {
