@@ -35,18 +35,32 @@ void BuildTree(TCCITTDecoder::TStateArray& tree, const std::array<TFaxCode, 64>&
 
 bool IsLeaf(const TCCITTDecoder::TState& s) { return s.NextIfZero == 0 && s.NextIfOne == 0; }
 
-// The tree walked over every 8-bit value, stopping at a whole code as the bit-by-bit walk does.
+// The tree walked over every kStepBits-bit value, stopping at a whole code or at the bit that
+// leads nowhere, as the bit-by-bit walk does.
 void BuildSteps(const TCCITTDecoder::TStateArray& tree, TCCITTDecoder::TStepTable& steps) {
-    for (uint32_t value = 0; value < 256; ++value) {
+    using Kind = TCCITTDecoder::TStepKind;
+    constexpr unsigned kBits = TCCITTDecoder::kStepBits;
+    steps.assign(size_t(1) << kBits, {});
+    for (uint32_t value = 0; value < steps.size(); ++value) {
         uint32_t state = 0;
         uint8_t bits = 0;
-        while (bits < 8 && (state == 0 || !IsLeaf(tree[state]))) {
-            const bool one = ((value >> (7 - bits)) & 1) != 0;
+        for (;;) {
+            if (state != 0 && IsLeaf(tree[state])) {
+                steps[value] = {static_cast<int16_t>(tree[state].RunValue), bits, Kind::kLeaf};
+                break;
+            }
+            if (bits == kBits) {
+                steps[value] = {static_cast<int16_t>(state), bits, Kind::kInside};
+                break;
+            }
+            const bool one = ((value >> (kBits - 1 - bits)) & 1) != 0;
             state = one ? tree[state].NextIfOne : tree[state].NextIfZero;
             ++bits;
-            if (state == 0) break;
+            if (state == 0) {
+                steps[value] = {0, bits, Kind::kNoCode};
+                break;
+            }
         }
-        steps[value] = state == 0 ? TCCITTDecoder::TStep{} : TCCITTDecoder::TStep{state, bits};
     }
 }
 
@@ -71,50 +85,30 @@ void TCCITTDecoder::MakeStates() {
 }
 
 uint32_t TCCITTDecoder::NextBit() {
-    if (BitsInByte == 0) {
-        if (InputLeft == 0) return 0;
-        CurrentByte = Input[InputPosition++];
-        --InputLeft;
-        BitMask = 0x80;
-        BitsInByte = 8;
-    }
-    const uint32_t bit = (CurrentByte & BitMask) != 0 ? 1 : 0;
-    BitMask >>= 1;
-    --BitsInByte;
+    if (BitPosition >= BitEnd) return 0;
+    const uint32_t bit = (Input[BitPosition / 8] >> (7 - BitPosition % 8)) & 1;
+    ++BitPosition;
     return bit;
-}
-
-bool TCCITTDecoder::PeekByte(uint32_t& value) const {
-    // The unread bits are the low BitsInByte bits of CurrentByte, then the next input bytes.
-    if (BitsInByte < 8 && InputLeft == 0) return false;
-    const uint32_t window = uint32_t(CurrentByte) << 8 | (InputLeft > 0 ? Input[InputPosition] : 0u);
-    value = (window >> BitsInByte) & 0xFF;
-    return true;
-}
-
-void TCCITTDecoder::SkipBits(unsigned n) {
-    if (n <= BitsInByte) {
-        BitsInByte = static_cast<uint8_t>(BitsInByte - n);
-        BitMask = static_cast<uint8_t>(BitMask >> n);
-        return;
-    }
-    const unsigned taken = n - BitsInByte;
-    CurrentByte = Input[InputPosition++];
-    --InputLeft;
-    BitsInByte = static_cast<uint8_t>(8 - taken);
-    BitMask = static_cast<uint8_t>(0x80 >> taken);
 }
 
 int32_t TCCITTDecoder::FindCode(const TStateArray& tree, const TStepTable& steps) {
     int32_t total = 0;
     uint32_t state = 0;
     for (;;) {
-        // From the root, 8 bits at a time when the input holds them; otherwise (and where no
-        // code goes on, so the walk reports the exact bit) one bit at a time.
+        // From the root, a whole code at once by table when the input holds kStepBits bits;
+        // otherwise, and past the table, one bit at a time.
         uint32_t peeked;
-        if (state == 0 && PeekByte(peeked) && steps[peeked].Bits != 0) {
-            SkipBits(steps[peeked].Bits);
-            state = steps[peeked].State;
+        if (state == 0 && PeekBits(kStepBits, peeked)) {
+            const TStep step = steps[peeked];
+            SkipBits(step.Bits);
+            if (step.Kind == TStepKind::kNoCode) return kInvalidCode;
+            if (step.Kind == TStepKind::kLeaf) {
+                if (step.Value < 0) return step.Value;
+                total += step.Value;
+                if (step.Value < 64) return total;
+                continue;  // a make-up code: its terminating code follows
+            }
+            state = static_cast<uint32_t>(step.Value);
         }
         const TState& s = tree[state];
         if (state != 0 && s.NextIfZero == 0 && s.NextIfOne == 0) {
@@ -126,16 +120,8 @@ int32_t TCCITTDecoder::FindCode(const TStateArray& tree, const TStepTable& steps
             state = 0;  // a make-up code: its terminating code follows
             continue;
         }
-        if (BitsInByte == 0) {
-            if (InputLeft == 0) return kEndOfInput;
-            CurrentByte = Input[InputPosition++];
-            --InputLeft;
-            BitMask = 0x80;
-            BitsInByte = 8;
-        }
-        const uint32_t next = (CurrentByte & BitMask) != 0 ? s.NextIfOne : s.NextIfZero;
-        BitMask >>= 1;
-        --BitsInByte;
+        if (InputDone()) return kEndOfInput;
+        const uint32_t next = NextBit() != 0 ? s.NextIfOne : s.NextIfZero;
         if (next == 0) return kInvalidCode;  // no code goes on with this bit
         state = next;
     }
@@ -170,7 +156,7 @@ int32_t TCCITTDecoder::ReadMode() {
         return steps;
     }();
     uint32_t peeked;
-    if (PeekByte(peeked) && kModeSteps[peeked].Bits != 0) {
+    if (PeekBits(8, peeked) && kModeSteps[peeked].Bits != 0) {
         SkipBits(kModeSteps[peeked].Bits);
         return kModeSteps[peeked].Mode;
     }
@@ -194,36 +180,15 @@ int32_t TCCITTDecoder::ReadMode() {
     return NextBit() != 0 ? kEndOfLine : kInvalidCode;
 }
 
-bool TCCITTDecoder::FillRun(uint32_t n) {
-    const uint32_t end = Column + std::min(n, RowWidth - Column);
-    if (!WhiteRun && RowCount < RowTotal) {
-        uint8_t* row = Output + RowCount * RowBytes;
-        for (uint32_t x = Column; x < end;) {
-            if (x % 8 == 0 && end - x >= 8) {
-                const uint32_t bytes = (end - x) / 8;
-                std::memset(row + x / 8, 0xFF, bytes);
-                x += bytes * 8;
-            } else {
-                row[x / 8] = static_cast<uint8_t>(row[x / 8] | (0x80 >> (x % 8)));
-                ++x;
-            }
-        }
-    }
-    Column = end;
-    PixelsLeft = RowWidth - Column;
-    return PixelsLeft == 0;
-}
-
 void TCCITTDecoder::BeginDecode(std::span<const uint8_t> source, std::span<uint8_t> destination, int64_t packedSize,
                                 int64_t unpackedSize) {
     const size_t packed = static_cast<size_t>(std::clamp<int64_t>(packedSize, 0, int64_t(source.size())));
     Input.assign(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(packed));
     if (ReverseBits)
         for (uint8_t& b : Input) b = ReverseByte(b);
-    InputPosition = 0;
-    InputLeft = Input.size();
-    BitsInByte = 0;
-    BitMask = 0x80;
+    Input.resize(packed + 4, 0);
+    BitPosition = 0;
+    BitEnd = 8 * uint64_t(packed);
     Output = destination.data();
     RowBytes = (uint64_t(RowWidth) + 7) / 8;
     const uint64_t room = static_cast<uint64_t>(std::clamp<int64_t>(unpackedSize, 0, int64_t(destination.size())));
@@ -290,13 +255,16 @@ bool TCCITTDecoder::DecodeRow2D() {
 
 bool TCCITTDecoder::EmitRow() {
     if (RowCount >= RowTotal) return false;
-    Column = 0;
-    WhiteRun = true;
-    uint32_t last = 0;
+    // Changes alternate white to black and black to white from a white start; each black run
+    // is painted, clipped to the row.
+    uint8_t* row = Output + RowCount * RowBytes;
+    uint32_t column = 0;
+    bool black = false;
     for (const uint32_t change : Changes) {
-        FillRun(std::max(change, last) - last);
-        last = std::max(change, last);
-        WhiteRun = !WhiteRun;
+        const uint32_t end = std::clamp(change, column, RowWidth);
+        if (black) FillRun(row, column, end);
+        column = end;
+        black = !black;
     }
     ReferenceChanges.swap(Changes);
     // A change at the row end closes the row; further ones mean nothing.
