@@ -57,9 +57,6 @@ void TTIFFGraphic::SetupColors(TStream& stream) {
     const bool greyBits = bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16;
     if (IsGreyOrIndexed(source) ? !greyBits || (source == TColorScheme::csIndexed && bits > 8) : bits != 8 && bits != 16)
         Fail(vsInvalidColorFormat);
-    // Data units of subsampled YCbCr are only unpacked by the JPEG decoder.
-    if (source == TColorScheme::csYCbCr && (p.ChromaSubsampling[0] != 1 || p.ChromaSubsampling[1] != 1))
-        Fail(vsInvalidColorFormat);
     // Two-bit samples go to a 4-bit bitmap, 16-bit ones to 8 bits.
     const uint8_t targetBits = static_cast<uint8_t>(bits == 16 ? 8 : bits == 2 ? 4 : bits);
     const TColorScheme target = TargetSchemeOf(source);
@@ -68,7 +65,15 @@ void TTIFFGraphic::SetupColors(TStream& stream) {
     if (p.Flags.Contains(TImageOption::ioBigEndian)) ColorManager.SourceFlags.Include(TConvertOption::coNeedByteSwap);
     if (source == TColorScheme::csCIELab) ColorManager.SourceFlags.Include(TConvertOption::coLabByteRange);
     SetupColorManager(source, static_cast<uint8_t>(bits), samples, target, targetBits, targetSamples, kTIFFLabel);
-    if (source == TColorScheme::csYCbCr) ColorManager.SetYCbCrParameters(YCbCrWeights, 1, 1);
+    if (source == TColorScheme::csYCbCr) {
+        // The colour manager checks the factors (1, 2 or 4, vertical not above horizontal).
+        ColorManager.SetYCbCrParameters(YCbCrWeights, p.ChromaSubsampling[0], p.ChromaSubsampling[1]);
+        // Data units are unpacked for 8-bit samples in one plane without extra samples; the
+        // predictor has no defined meaning over them.
+        const bool predictor = p.PredictorKind == 2 && p.CompressionKind != TCompressionType::ctNone;
+        if (HasDataUnits() && (bits != 8 || StoredSamples != 3 || p.PlanarLayout == 2 || predictor))
+            Fail(vsInvalidColorFormat);
+    }
 
     if (source == TColorScheme::csIndexed) {
         // The map holds 3 × 2^bits words; a shorter one is not a palette of this image.
@@ -87,6 +92,12 @@ void TTIFFGraphic::SetupColors(TStream& stream) {
     } else if (IsGreyOrIndexed(target)) {
         SetPalette(ColorManager.CreateGrayscalePalette(p.Flags.Contains(TImageOption::ioMinIsWhite)));
     }
+}
+
+bool TTIFFGraphic::HasDataUnits() const {
+    const TImageProperties& p = ImageProperties;
+    return p.Scheme == TColorScheme::csYCbCr && !IsJPEG(p.CompressionKind) && p.ChromaSubsampling.size() >= 2 &&
+           (p.ChromaSubsampling[0] != 1 || p.ChromaSubsampling[1] != 1);
 }
 
 std::unique_ptr<TDecoder> TTIFFGraphic::CreateDecoder(TStream& stream) {

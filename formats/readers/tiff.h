@@ -91,6 +91,8 @@ private:
     uint32_t ValueAt(const std::vector<uint8_t>& bytes, uint16_t fieldType, size_t index) const;
     void ReadIFD(TStream& stream, uint32_t offset);
     void SetupColors(TStream& stream);
+    // YCbCr stored in data units: chroma subsampled, and not JPEG data (libjpeg expands those).
+    bool HasDataUnits() const;
     std::unique_ptr<TDecoder> CreateDecoder(TStream& stream);
     // Decodes the chunks; rows of single-plane strips go straight into the bitmap (image left
     // empty), others are gathered in image and converted by ConvertRows.

@@ -1,6 +1,7 @@
-// The strips or tiles of a TIFF image: each is read, decoded, un-differenced by the predictor and
-// copied into the image's rows; then each row is gathered from its planes, cleared of the extra
-// samples the bitmap has no room for, and converted into the bitmap.
+// The strips or tiles of a TIFF image: each is read, decoded, spread from data units (subsampled
+// YCbCr), un-differenced by the predictor and converted or copied into the image's rows; each row
+// is gathered from its planes, cleared of the extra samples the bitmap has no room for, and
+// converted into the bitmap.
 #include <algorithm>
 #include <cstring>
 
@@ -43,6 +44,29 @@ void UndoPredictor(uint8_t* row, uint64_t width, uint32_t stride, unsigned bits,
             const uint8_t* q = row + 4 * (i - stride);
             const uint32_t v = (big ? LoadU32BE(p) : LoadU32LE(p)) + (big ? LoadU32BE(q) : LoadU32LE(q));
             big ? StoreU32BE(p, v) : StoreU32LE(p, v);
+        }
+    }
+}
+
+// Subsampled YCbCr as stored: bands of v rows, each a row of data units (h × v luma samples, row
+// by row, then one Cb and one Cr), the last unit of a band and the last band padded to whole
+// units. Spread into width × height pixels of Y, Cb, Cr, each unit's chroma on all its pixels.
+void ExpandDataUnits(const uint8_t* units, uint8_t* pixels, uint64_t width, uint64_t height, unsigned h, unsigned v) {
+    const uint64_t across = CeilDiv(width, h);
+    const unsigned unitBytes = h * v + 2;
+    for (uint64_t band = 0; band * v < height; ++band) {
+        const uint8_t* unit = units + band * across * unitBytes;
+        for (uint64_t u = 0; u < across; ++u, unit += unitBytes) {
+            const uint8_t cb = unit[h * v], cr = unit[h * v + 1];
+            const unsigned columns = static_cast<unsigned>(std::min<uint64_t>(h, width - u * h));
+            for (unsigned j = 0; j < v && band * v + j < height; ++j) {
+                uint8_t* out = pixels + ((band * v + j) * width + u * h) * 3;
+                for (unsigned i = 0; i < columns; ++i, out += 3) {
+                    out[0] = unit[j * h + i];
+                    out[1] = cb;
+                    out[2] = cr;
+                }
+            }
         }
     }
 }
@@ -106,10 +130,18 @@ void TTIFFGraphic::DecodeImage(TStream& stream, TDecoder* decoder, std::vector<u
     p.StripTotal = static_cast<uint32_t>(total);
     p.LineBytes = static_cast<uint32_t>(chunkRowBytes);
 
+    // Data units of subsampled YCbCr: a chunk holds bands of unitV rows, decoded as stored and
+    // spread into rows of pixels before they go on.
+    const bool units = HasDataUnits();
+    const unsigned unitH = units ? ColorManager.SubsamplingH() : 1, unitV = units ? ColorManager.SubsamplingV() : 1;
+    const uint64_t bandBytes = units ? CeilDiv(chunkWidth, unitH) * (unitH * unitV + 2) : chunkRowBytes;
+    const auto storedBytes = [&](uint64_t rows) { return CeilDiv(rows, unitV) * bandBytes; };
+
     const bool reverse = p.Flags.Contains(TImageOption::ioReversed) && !IsFax(p.CompressionKind);
     const bool predictor = p.PredictorKind == 2 && p.CompressionKind != TCompressionType::ctNone;
     auto* lz77 = dynamic_cast<TLZ77Decoder*>(decoder);
-    std::vector<uint8_t> chunk(static_cast<size_t>(chunkRowBytes * chunkHeight));
+    std::vector<uint8_t> chunk(static_cast<size_t>(storedBytes(chunkHeight)));
+    std::vector<uint8_t> pixels(units ? static_cast<size_t>(chunkRowBytes * chunkHeight) : 0);
     std::vector<uint8_t> packed;
     std::vector<uint8_t> scratch;
     const bool direct = image.empty();
@@ -119,7 +151,7 @@ void TTIFFGraphic::DecodeImage(TStream& stream, TDecoder* decoder, std::vector<u
         const uint64_t plane = s / perPlane, r = s % perPlane;
         const uint64_t y0 = (r / across) * chunkHeight, x0 = (r % across) * chunkWidth;
         const uint64_t rows = tiled ? chunkHeight : std::min(chunkHeight, height - y0);
-        const uint64_t decodedBytes = rows * chunkRowBytes;
+        const uint64_t decodedBytes = storedBytes(rows);
 
         const int64_t position = StartPosition + int64_t(offsets[s]);
         uint64_t wanted = s < counts.size() ? counts[s] : decodedBytes;
@@ -151,11 +183,14 @@ void TTIFFGraphic::DecodeImage(TStream& stream, TDecoder* decoder, std::vector<u
             if (lz77 != nullptr && lz77->InflateResult() < 0) Fail(vsCompression);
         }
 
+        if (units) ExpandDataUnits(chunk.data(), pixels.data(), chunkWidth, rows, unitH, unitV);
+        uint8_t* const firstRow = units ? pixels.data() : chunk.data();
+
         const uint64_t rowsInImage = std::min(rows, height - std::min(height, y0));
         const uint64_t xBytes = x0 * pixelBits / 8;
         const uint64_t copyBytes = std::min(chunkRowBytes, planeRowBytes - std::min(planeRowBytes, xBytes));
         for (uint64_t y = 0; y < rowsInImage; ++y) {
-            uint8_t* row = chunk.data() + y * chunkRowBytes;
+            uint8_t* row = firstRow + y * chunkRowBytes;
             if (predictor) UndoPredictor(row, chunkWidth, planeSamples, p.SampleBits, big);
             if (direct) {
                 ConvertRow(row, 0, static_cast<uint32_t>(y0 + y), scratch);

@@ -6,6 +6,8 @@ The picture mixes smooth gradients, noise and flat runs, with an odd width so th
 padded in the file."""
 import os
 import random
+import struct
+import zlib
 import subprocess
 import sys
 
@@ -125,3 +127,70 @@ subprocess.run(["convert", os.path.join(out, "pil_rgba_raw.tif"), "-define", "ti
                 os.path.join(out, "im_rgba_associated.tif")], check=True)
 subprocess.run(["convert", os.path.join(out, "pil_rgba_raw.tif"), "-define", "tiff:alpha=unassociated",
                 os.path.join(out, "im_rgba_unassociated.tif")], check=True)
+
+
+
+def packbits(data):
+    """PackBits: runs of 3 to 128 equal bytes as repeats, the rest as literals of up to 128."""
+    out, i = bytearray(), 0
+    while i < len(data):
+        run = 1
+        while i + run < len(data) and run < 128 and data[i + run] == data[i]:
+            run += 1
+        if run >= 3:
+            out += bytes((257 - run, data[i]))
+            i += run
+            continue
+        start = i
+        while i < len(data) and i - start < 128 and not (i + 2 < len(data) and data[i] == data[i + 1] == data[i + 2]):
+            i += 1
+        out += bytes((i - start - 1,)) + data[start:i]
+    return bytes(out)
+
+
+def ycbcr_units(name, h, v, rows_per_strip, compression=1, big=False):
+    """YCbCr in data units of h x v luma samples followed by Cb and Cr, written here because no
+    peer tool writes subsampled YCbCr but through JPEG (tiffcp refuses to copy it): each unit's
+    chroma is the mean over its pixels; units past the right and bottom edges repeat the last
+    column and row. Compression 1 (none), 8 (Deflate, zlib) or 32773 (PackBits)."""
+    ycc = rgb.convert("YCbCr").load()
+    at = lambda x, y: ycc[min(x, W - 1), min(y, H - 1)]
+    strips = []
+    for top in range(0, H, rows_per_strip):
+        data = bytearray()
+        for band in range(top, min(H, top + rows_per_strip), v):
+            for left in range(0, W, h):
+                cells = [at(left + i, band + j) for j in range(v) for i in range(h)]
+                inside = [ycc[x, y] for y in range(band, min(H, band + v)) for x in range(left, min(W, left + h))]
+                data += bytes(c[0] for c in cells)
+                data += bytes((sum(c[1] for c in inside) // len(inside), sum(c[2] for c in inside) // len(inside)))
+        strips.append({1: bytes, 8: zlib.compress, 32773: packbits}[compression](bytes(data)))
+    order = ">" if big else "<"
+    pixels = b"".join(strips)
+    offsets = [8 + sum(len(s) for s in strips[:i]) for i in range(len(strips))]
+    entries = [(256, 3, [W]), (257, 3, [H]), (258, 3, [8, 8, 8]), (259, 3, [compression]), (262, 3, [6]),
+               (273, 4, offsets), (277, 3, [3]), (278, 3, [rows_per_strip]), (279, 4, [len(s) for s in strips]),
+               (284, 3, [1]), (530, 3, [h, v])]
+    ifd_at = 8 + len(pixels) + len(pixels) % 2
+    extra_at = ifd_at + 2 + 12 * len(entries) + 4
+    ifd, extra = struct.pack(order + "H", len(entries)), b""
+    for tag, kind, values in entries:
+        packed = struct.pack(order + "%d%s" % (len(values), "H" if kind == 3 else "I"), *values)
+        if len(packed) <= 4:
+            ifd += struct.pack(order + "HHI", tag, kind, len(values))[:8] + packed.ljust(4, b"\0")
+        else:
+            ifd += struct.pack(order + "HHII", tag, kind, len(values), extra_at + len(extra))
+            extra += packed
+    header = (b"MM" if big else b"II") + struct.pack(order + "HI", 42, ifd_at)
+    with open(os.path.join(out, name), "wb") as f:
+        f.write(header + pixels + b"\0" * (len(pixels) % 2) + ifd + b"\0" * 4 + extra)
+
+
+# Subsampled YCbCr: every factor pair libtiff reads, odd width and height, one strip and strips
+# of 8 rows, Deflate and PackBits, big-endian.
+for h, v in ((2, 2), (2, 1), (4, 2), (4, 4), (4, 1)):
+    ycbcr_units("hand_ycbcrsub%d%d_raw.tif" % (h, v), h, v, H)
+    ycbcr_units("hand_ycbcrsub%d%d_strips8.tif" % (h, v), h, v, 8)
+ycbcr_units("hand_ycbcrsub22_zip.tif", 2, 2, 8, compression=8)
+ycbcr_units("hand_ycbcrsub42_packbits.tif", 4, 2, 8, compression=32773)
+ycbcr_units("hand_ycbcrsub21_big_zip.tif", 2, 1, 6, compression=8, big=True)
