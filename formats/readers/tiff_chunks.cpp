@@ -24,13 +24,34 @@ uint8_t ReverseByte(uint8_t b) {
     return static_cast<uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
 }
 
+// 8-bit samples, N (1 to 4) to a pixel: the running sums stay in registers instead of being read
+// back from the row a few bytes after they were stored (bytes may alias anything, so an array of
+// sums would live in memory too).
+template <unsigned N>
+void UndoPredictor8(uint8_t* row, uint64_t width) {
+    if (width == 0) return;
+    unsigned s0 = row[0], s1 = N > 1 ? row[1] : 0, s2 = N > 2 ? row[2] : 0, s3 = N > 3 ? row[3] : 0;
+    for (uint8_t *p = row + N, *end = row + width * N; p < end; p += N) {
+        p[0] = static_cast<uint8_t>(s0 += p[0]);
+        if constexpr (N > 1) p[1] = static_cast<uint8_t>(s1 += p[1]);
+        if constexpr (N > 2) p[2] = static_cast<uint8_t>(s2 += p[2]);
+        if constexpr (N > 3) p[3] = static_cast<uint8_t>(s3 += p[3]);
+    }
+}
+
 // Horizontal differencing undone over one row of width pixels, per sample at its own width
 // (16- and 32-bit samples in the file's byte order), each sample adding the one stride samples
 // before it.
 void UndoPredictor(uint8_t* row, uint64_t width, uint32_t stride, unsigned bits, bool big) {
     const uint64_t count = width * stride;
     if (bits == 8) {
-        for (uint64_t i = stride; i < count; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - stride]);
+        switch (stride) {
+        case 1: UndoPredictor8<1>(row, width); break;
+        case 3: UndoPredictor8<3>(row, width); break;
+        case 4: UndoPredictor8<4>(row, width); break;
+        default:
+            for (uint64_t i = stride; i < count; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - stride]);
+        }
     } else if (bits == 16) {
         for (uint64_t i = stride; i < count; ++i) {
             uint8_t* p = row + 2 * i;
