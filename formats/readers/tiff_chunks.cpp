@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "codecs/lz77_decoder.h"
+#include "codecs/tiff_lzw_decoder.h"
 #include "formats/byte_view.h"
 #include "formats/decoding_limits.h"
 #include "formats/readers/tiff.h"
@@ -161,6 +162,9 @@ void TTIFFGraphic::DecodeImage(TStream& stream, TDecoder* decoder, std::vector<u
     const bool reverse = p.Flags.Contains(TImageOption::ioReversed) && !IsFax(p.CompressionKind);
     const bool predictor = p.PredictorKind == 2 && p.CompressionKind != TCompressionType::ctNone;
     auto* lz77 = dynamic_cast<TLZ77Decoder*>(decoder);
+    // Inflate and LZW tell where their output ends: only the rest of the chunk is cleared, after
+    // them (a failed whole-stream try of inflate may also have written there).
+    const bool endKnown = lz77 != nullptr || dynamic_cast<TTIFFLZWDecoder*>(decoder) != nullptr;
     std::vector<uint8_t> chunk(static_cast<size_t>(storedBytes(chunkHeight)));
     std::vector<uint8_t> pixels(units ? static_cast<size_t>(chunkRowBytes * chunkHeight) : 0);
     std::vector<uint8_t> packed;
@@ -193,7 +197,7 @@ void TTIFFGraphic::DecodeImage(TStream& stream, TDecoder* decoder, std::vector<u
         if (reverse)
             for (uint64_t i = 0; i < got; ++i) target[i] = ReverseByte(target[i]);
         // Whatever the data does not reach stays zero.
-        std::fill(decoder == nullptr ? chunk.begin() + static_cast<std::ptrdiff_t>(got) : chunk.begin(), chunk.end(), 0);
+        if (!endKnown) std::fill(decoder == nullptr ? chunk.begin() + static_cast<std::ptrdiff_t>(got) : chunk.begin(), chunk.end(), 0);
 
         p.RowCursor = static_cast<uint32_t>(y0);
         p.StripCursor = static_cast<uint32_t>(s);
@@ -202,6 +206,7 @@ void TTIFFGraphic::DecodeImage(TStream& stream, TDecoder* decoder, std::vector<u
             std::span<uint8_t> destination(chunk.data(), static_cast<size_t>(decodedBytes));
             decoder->Decode(source, destination, static_cast<int64_t>(got), static_cast<int64_t>(decodedBytes));
             if (lz77 != nullptr && lz77->InflateResult() < 0) Fail(vsCompression);
+            if (endKnown) std::fill(chunk.begin() + (destination.data() - chunk.data()), chunk.end(), 0);
         }
 
         if (units) ExpandDataUnits(chunk.data(), pixels.data(), chunkWidth, rows, unitH, unitV);
