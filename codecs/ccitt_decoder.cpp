@@ -70,6 +70,34 @@ uint8_t ReverseByte(uint8_t b) {
     return static_cast<uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
 }
 
+// 1 V0, 011 VR1, 010 VL1, 001 horizontal, 0001 pass, 000011 VR2, 000010 VL2, 0000011 VR3,
+// 0000010 VL3, 0000001xxx extensions, 000000000001 end of line.
+constexpr int32_t kVertical0 = 5;
+// The mode codes by the next 8 bits: the mode and its length; length 0 for the extensions
+// and end of line, which ReadModeBitByBit reads.
+struct TModeStep {
+    int8_t Mode = 0;
+    uint8_t Bits = 0;
+};
+constexpr std::array<TModeStep, 256> kModeSteps = [] {
+    std::array<TModeStep, 256> steps{};
+    for (unsigned v = 0; v < 256; ++v) {
+        const auto bit = [v](unsigned i) { return (v >> (7 - i)) & 1; };
+        unsigned zeros = 0;
+        while (zeros < 8 && bit(zeros) == 0) ++zeros;
+        switch (zeros) {
+        case 0: steps[v] = {kVertical0, 1}; break;
+        case 1: steps[v] = {int8_t(bit(2) ? kVertical0 + 1 : kVertical0 - 1), 3}; break;
+        case 2: steps[v] = {1, 3}; break;
+        case 3: steps[v] = {0, 4}; break;
+        case 4: steps[v] = {int8_t(bit(5) ? kVertical0 + 2 : kVertical0 - 2), 6}; break;
+        case 5: steps[v] = {int8_t(bit(6) ? kVertical0 + 3 : kVertical0 - 3), 7}; break;
+        default: break;
+        }
+    }
+    return steps;
+}();
+
 } // namespace
 
 TCCITTDecoder::TCCITTDecoder(uint32_t options, bool reverseBits, bool wordAlignedRows, uint32_t rowWidth)
@@ -127,39 +155,17 @@ int32_t TCCITTDecoder::FindCode(const TStateArray& tree, const TStepTable& steps
     }
 }
 
-int32_t TCCITTDecoder::ReadMode() {
-    // 1 V0, 011 VR1, 010 VL1, 001 horizontal, 0001 pass, 000011 VR2, 000010 VL2, 0000011 VR3,
-    // 0000010 VL3, 0000001xxx extensions, 000000000001 end of line.
-    static constexpr int32_t kVertical0 = 5;
-    // The mode codes by the next 8 bits: the mode and its length; length 0 for the extensions
-    // and end of line, read bit by bit below.
-    struct TModeStep {
-        int8_t Mode = 0;
-        uint8_t Bits = 0;
-    };
-    static constexpr std::array<TModeStep, 256> kModeSteps = [] {
-        std::array<TModeStep, 256> steps{};
-        for (unsigned v = 0; v < 256; ++v) {
-            const auto bit = [v](unsigned i) { return (v >> (7 - i)) & 1; };
-            unsigned zeros = 0;
-            while (zeros < 8 && bit(zeros) == 0) ++zeros;
-            switch (zeros) {
-            case 0: steps[v] = {kVertical0, 1}; break;
-            case 1: steps[v] = {int8_t(bit(2) ? kVertical0 + 1 : kVertical0 - 1), 3}; break;
-            case 2: steps[v] = {1, 3}; break;
-            case 3: steps[v] = {0, 4}; break;
-            case 4: steps[v] = {int8_t(bit(5) ? kVertical0 + 2 : kVertical0 - 2), 6}; break;
-            case 5: steps[v] = {int8_t(bit(6) ? kVertical0 + 3 : kVertical0 - 3), 7}; break;
-            default: break;
-            }
-        }
-        return steps;
-    }();
+// Inline: it runs once or more per change of a two-dimensional row (used in this file only).
+inline int32_t TCCITTDecoder::ReadMode() {
     uint32_t peeked;
     if (PeekBits(8, peeked) && kModeSteps[peeked].Bits != 0) {
         SkipBits(kModeSteps[peeked].Bits);
         return kModeSteps[peeked].Mode;
     }
+    return ReadModeBitByBit();
+}
+
+int32_t TCCITTDecoder::ReadModeBitByBit() {
     for (unsigned zeros = 0; zeros < 7; ++zeros) {
         if (InputDone()) return kEndOfInput;
         if (NextBit() == 0) continue;

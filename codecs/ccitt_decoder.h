@@ -110,6 +110,8 @@ private:
     // The two-dimensional mode code: 0 pass, 1 horizontal, 2..8 vertical offsets -3..3, or a
     // negative value as FindCode gives.
     int32_t ReadMode();
+    // The mode codes that the 8-bit table leaves: extensions, end of line, the end of the input.
+    int32_t ReadModeBitByBit();
 };
 
 // Inline: they run once or more per code.
