@@ -148,11 +148,50 @@ def packbits(data):
     return bytes(out)
 
 
+def lzw(data):
+    """TIFF LZW, most significant bit first, the width growing one code early; small inputs only
+    (the table never fills, so no clear code is needed after the first)."""
+    bits, count, out = 0, 0, bytearray()
+    read_next, width, first = 258, 9, True
+
+    def emit(code):
+        nonlocal bits, count, read_next, width, first
+        bits, count = (bits << width) | code, count + width
+        while count >= 8:
+            out.append((bits >> (count - 8)) & 0xFF)
+            count -= 8
+        # The reader adds an entry for every code but the first, then widens one code early.
+        if not first and code != 257:
+            read_next += 1
+            if read_next + 1 >= (1 << width) and width < 12:
+                width += 1
+        first = False
+
+    table, string = {bytes([i]): i for i in range(256)}, b""
+    emit(256)
+    first = True
+    for byte in data:
+        longer = string + bytes([byte])
+        if longer in table:
+            string = longer
+            continue
+        emit(table[string])
+        table[longer] = 258 + len(table) - 256
+        assert len(table) < 4000
+        string = bytes([byte])
+    if string:
+        emit(table[string])
+    emit(257)
+    if count:
+        out.append((bits << (8 - count)) & 0xFF)
+    return bytes(out)
+
+
 def ycbcr_units(name, h, v, rows_per_strip, compression=1, big=False):
     """YCbCr in data units of h x v luma samples followed by Cb and Cr, written here because no
     peer tool writes subsampled YCbCr but through JPEG (tiffcp refuses to copy it): each unit's
     chroma is the mean over its pixels; units past the right and bottom edges repeat the last
-    column and row. Compression 1 (none), 8 (Deflate, zlib) or 32773 (PackBits)."""
+    column and row. Compression 1 (none), 5 (LZW), 8 (Deflate, zlib) or 32773 (PackBits)."""
     ycc = rgb.convert("YCbCr").load()
     at = lambda x, y: ycc[min(x, W - 1), min(y, H - 1)]
     strips = []
@@ -164,7 +203,7 @@ def ycbcr_units(name, h, v, rows_per_strip, compression=1, big=False):
                 inside = [ycc[x, y] for y in range(band, min(H, band + v)) for x in range(left, min(W, left + h))]
                 data += bytes(c[0] for c in cells)
                 data += bytes((sum(c[1] for c in inside) // len(inside), sum(c[2] for c in inside) // len(inside)))
-        strips.append({1: bytes, 8: zlib.compress, 32773: packbits}[compression](bytes(data)))
+        strips.append({1: bytes, 5: lzw, 8: zlib.compress, 32773: packbits}[compression](bytes(data)))
     order = ">" if big else "<"
     pixels = b"".join(strips)
     offsets = [8 + sum(len(s) for s in strips[:i]) for i in range(len(strips))]
@@ -187,10 +226,11 @@ def ycbcr_units(name, h, v, rows_per_strip, compression=1, big=False):
 
 
 # Subsampled YCbCr: every factor pair libtiff reads, odd width and height, one strip and strips
-# of 8 rows, Deflate and PackBits, big-endian.
+# of 8 rows, LZW, Deflate and PackBits, big-endian.
 for h, v in ((2, 2), (2, 1), (4, 2), (4, 4), (4, 1)):
     ycbcr_units("hand_ycbcrsub%d%d_raw.tif" % (h, v), h, v, H)
     ycbcr_units("hand_ycbcrsub%d%d_strips8.tif" % (h, v), h, v, 8)
 ycbcr_units("hand_ycbcrsub22_zip.tif", 2, 2, 8, compression=8)
 ycbcr_units("hand_ycbcrsub42_packbits.tif", 4, 2, 8, compression=32773)
+ycbcr_units("hand_ycbcrsub22_lzw.tif", 2, 2, 8, compression=5)
 ycbcr_units("hand_ycbcrsub21_big_zip.tif", 2, 1, 6, compression=8, big=True)
