@@ -187,29 +187,39 @@ def lzw(data):
     return bytes(out)
 
 
-def ycbcr_units(name, h, v, rows_per_strip, compression=1, big=False):
+def ycbcr_units(name, h, v, rows_per_strip, compression=1, big=False, tile=None):
     """YCbCr in data units of h x v luma samples followed by Cb and Cr, written here because no
     peer tool writes subsampled YCbCr but through JPEG (tiffcp refuses to copy it): each unit's
     chroma is the mean over its pixels; units past the right and bottom edges repeat the last
-    column and row. Compression 1 (none), 5 (LZW), 8 (Deflate, zlib) or 32773 (PackBits)."""
+    column and row. Compression 1 (none), 5 (LZW), 8 (Deflate, zlib) or 32773 (PackBits). In
+    strips of rows_per_strip rows, or in tiles of tile = (width, length) pixels."""
     ycc = rgb.convert("YCbCr").load()
     at = lambda x, y: ycc[min(x, W - 1), min(y, H - 1)]
-    strips = []
-    for top in range(0, H, rows_per_strip):
+
+    def units(left_edge, right_edge, top, bottom):
         data = bytearray()
-        for band in range(top, min(H, top + rows_per_strip), v):
-            for left in range(0, W, h):
+        for band in range(top, bottom, v):
+            for left in range(left_edge, right_edge, h):
                 cells = [at(left + i, band + j) for j in range(v) for i in range(h)]
-                inside = [ycc[x, y] for y in range(band, min(H, band + v)) for x in range(left, min(W, left + h))]
+                inside = [ycc[x, y] for y in range(band, min(H, band + v)) for x in range(left, min(W, left + h))] or cells
                 data += bytes(c[0] for c in cells)
                 data += bytes((sum(c[1] for c in inside) // len(inside), sum(c[2] for c in inside) // len(inside)))
-        strips.append({1: bytes, 5: lzw, 8: zlib.compress, 32773: packbits}[compression](bytes(data)))
+        return {1: bytes, 5: lzw, 8: zlib.compress, 32773: packbits}[compression](bytes(data))
+
+    if tile:
+        tw, tl = tile
+        chunks = [units(x, x + tw, y, y + tl) for y in range(0, H, tl) for x in range(0, W, tw)]
+        layout = [(322, 3, [tw]), (323, 3, [tl]), (324, 4, None), (325, 4, [len(c) for c in chunks])]
+    else:
+        chunks = [units(0, W, top, min(H, top + rows_per_strip)) for top in range(0, H, rows_per_strip)]
+        layout = [(273, 4, None), (278, 3, [rows_per_strip]), (279, 4, [len(c) for c in chunks])]
+    strips = chunks
     order = ">" if big else "<"
     pixels = b"".join(strips)
     offsets = [8 + sum(len(s) for s in strips[:i]) for i in range(len(strips))]
-    entries = [(256, 3, [W]), (257, 3, [H]), (258, 3, [8, 8, 8]), (259, 3, [compression]), (262, 3, [6]),
-               (273, 4, offsets), (277, 3, [3]), (278, 3, [rows_per_strip]), (279, 4, [len(s) for s in strips]),
-               (284, 3, [1]), (530, 3, [h, v])]
+    layout = [(tag, kind, values or offsets) for tag, kind, values in layout]
+    entries = sorted([(256, 3, [W]), (257, 3, [H]), (258, 3, [8, 8, 8]), (259, 3, [compression]), (262, 3, [6]),
+                      (277, 3, [3]), (284, 3, [1]), (530, 3, [h, v])] + layout)
     ifd_at = 8 + len(pixels) + len(pixels) % 2
     extra_at = ifd_at + 2 + 12 * len(entries) + 4
     ifd, extra = struct.pack(order + "H", len(entries)), b""
@@ -226,11 +236,13 @@ def ycbcr_units(name, h, v, rows_per_strip, compression=1, big=False):
 
 
 # Subsampled YCbCr: every factor pair libtiff reads, odd width and height, one strip and strips
-# of 8 rows, LZW, Deflate and PackBits, big-endian.
+# of 8 rows, tiles, LZW, Deflate and PackBits, big-endian.
 for h, v in ((2, 2), (2, 1), (4, 2), (4, 4), (4, 1)):
     ycbcr_units("hand_ycbcrsub%d%d_raw.tif" % (h, v), h, v, H)
     ycbcr_units("hand_ycbcrsub%d%d_strips8.tif" % (h, v), h, v, 8)
 ycbcr_units("hand_ycbcrsub22_zip.tif", 2, 2, 8, compression=8)
 ycbcr_units("hand_ycbcrsub42_packbits.tif", 4, 2, 8, compression=32773)
 ycbcr_units("hand_ycbcrsub22_lzw.tif", 2, 2, 8, compression=5)
+ycbcr_units("hand_ycbcrsub42_tiled.tif", 4, 2, 0, tile=(16, 16))
+ycbcr_units("hand_ycbcrsub22_tiled_zip.tif", 2, 2, 0, compression=8, tile=(32, 16))
 ycbcr_units("hand_ycbcrsub21_big_zip.tif", 2, 1, 6, compression=8, big=True)
