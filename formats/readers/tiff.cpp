@@ -50,8 +50,14 @@ void TTIFFGraphic::SetupColors(TStream& stream) {
     const unsigned bits = p.SampleBits;
     TColorScheme source = p.Scheme;
     uint8_t samples = p.SampleCount;
-    // libjpeg hands over grey, or blue, green, red whatever the JPEG colour space was.
-    if (IsJPEG(p.CompressionKind) && source != TColorScheme::csG) source = TColorScheme::csBGR;
+    // libjpeg hands over grey, or blue, green, red whatever the JPEG colour space was. Separate
+    // planes are decoded one component each, so their samples stay what the file says; their
+    // subsampled chroma planes would need enlarging, which is not done.
+    if (IsJPEG(p.CompressionKind) && p.PlanarLayout == 2) {
+        if (source == TColorScheme::csYCbCr && HasSubsampledChroma()) Fail(vsInvalidColorFormat);
+    } else if (IsJPEG(p.CompressionKind) && source != TColorScheme::csG) {
+        source = TColorScheme::csBGR;
+    }
     // Samples the bitmap can take: grey and indices of 1, 2, 4, 8 or 16 bits (indices up to
     // 8), colours of 8 or 16 bits.
     const bool greyBits = bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16;
@@ -94,11 +100,13 @@ void TTIFFGraphic::SetupColors(TStream& stream) {
     }
 }
 
-bool TTIFFGraphic::HasDataUnits() const {
+bool TTIFFGraphic::HasSubsampledChroma() const {
     const TImageProperties& p = ImageProperties;
-    return p.Scheme == TColorScheme::csYCbCr && !IsJPEG(p.CompressionKind) && p.ChromaSubsampling.size() >= 2 &&
+    return p.Scheme == TColorScheme::csYCbCr && p.ChromaSubsampling.size() >= 2 &&
            (p.ChromaSubsampling[0] != 1 || p.ChromaSubsampling[1] != 1);
 }
+
+bool TTIFFGraphic::HasDataUnits() const { return HasSubsampledChroma() && !IsJPEG(ImageProperties.CompressionKind); }
 
 std::unique_ptr<TDecoder> TTIFFGraphic::CreateDecoder(TStream& stream) {
     using enum TCompressionType;

@@ -91,6 +91,7 @@ private:
     uint32_t ValueAt(const std::vector<uint8_t>& bytes, uint16_t fieldType, size_t index) const;
     void ReadIFD(TStream& stream, uint32_t offset);
     void SetupColors(TStream& stream);
+    bool HasSubsampledChroma() const;
     // YCbCr stored in data units: chroma subsampled, and not JPEG data (libjpeg expands those).
     bool HasDataUnits() const;
     std::unique_ptr<TDecoder> CreateDecoder(TStream& stream);

@@ -107,6 +107,8 @@ tiffcp("pil_rgb_raw.tif", "cp_rgb_jpeg_ycbcr.tif", "-c", "jpeg:90")
 tiffcp("pil_rgb_raw.tif", "cp_rgb_jpeg_strips.tif", "-c", "jpeg:90", "-r", "16")
 tiffcp("pil_rgb_raw.tif", "cp_rgb_jpeg_tiled.tif", "-c", "jpeg:r:90", "-t", "-w", "16", "-l", "16")
 tiffcp("pil_grey_raw.tif", "cp_grey_jpeg.tif", "-c", "jpeg:90")
+# Separate planes of RGB JPEG: one single-component JPEG stream per plane.
+tiffcp("pil_rgb_raw.tif", "cp_rgb_planar_jpeg.tif", "-p", "separate", "-c", "jpeg:r:90")
 
 
 def convert(name, *options):

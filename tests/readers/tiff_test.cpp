@@ -254,7 +254,8 @@ TEST(TIFFReader, DamagedFilesRaiseTheirMessages) {
 
 TEST(TIFFReader, SubsampledYCbCrOutsideWhatDataUnitsAllow) {
     // Factors other than 1, 2, 4 and vertical above horizontal: the colour manager's messages;
-    // 16-bit samples and the predictor over data units: the format message.
+    // 16-bit samples, the predictor over data units and subsampled JPEG planes: the format
+    // message.
     const auto ycbcr = [](std::vector<uint64_t> factors, const std::vector<Tag>& more = {}) {
         std::vector<Tag> tags{{262, 3, {6}}, {277, 3, {3}}, {258, 3, {8, 8, 8}}, {530, 3, factors}};
         tags.insert(tags.end(), more.begin(), more.end());
@@ -265,6 +266,8 @@ TEST(TIFFReader, SubsampledYCbCrOutsideWhatDataUnitsAllow) {
     EXPECT_EQ(LoadError(ycbcr({2, 2}, {{258, 3, {16, 16, 16}}})), "Format de couleur invalide dans le fichier TIF/TIFF.");
     EXPECT_EQ(LoadError(ycbcr({2, 2}, {{259, 3, {8}}, {317, 3, {2}}})), "Format de couleur invalide dans le fichier TIF/TIFF.");
     EXPECT_EQ(LoadError(ycbcr({2, 2}, {{317, 3, {2}}})), "");
+    // JPEG in separate planes with subsampled chroma planes (which would need enlarging).
+    EXPECT_EQ(LoadError(ycbcr({2, 2}, {{259, 3, {7}}, {284, 3, {2}}})), "Format de couleur invalide dans le fichier TIF/TIFF.");
 }
 
 TEST(TIFFReader, ShortAndUncountedStrips) {
