@@ -119,25 +119,8 @@ uint32_t TCCITTDecoder::NextBit() {
     return bit;
 }
 
-int32_t TCCITTDecoder::FindCode(const TStateArray& tree, const TStepTable& steps) {
-    int32_t total = 0;
-    uint32_t state = 0;
+int32_t TCCITTDecoder::WalkCodeBitByBit(const TStateArray& tree, uint32_t state, int32_t total) {
     for (;;) {
-        // From the root, a whole code at once by table when the input holds kStepBits bits;
-        // otherwise, and past the table, one bit at a time.
-        uint32_t peeked;
-        if (state == 0 && PeekBits(kStepBits, peeked)) {
-            const TStep step = steps[peeked];
-            SkipBits(step.Bits);
-            if (step.Kind == TStepKind::kNoCode) return kInvalidCode;
-            if (step.Kind == TStepKind::kLeaf) {
-                if (step.Value < 0) return step.Value;
-                total += step.Value;
-                if (step.Value < 64) return total;
-                continue;  // a make-up code: its terminating code follows
-            }
-            state = static_cast<uint32_t>(step.Value);
-        }
         const TState& s = tree[state];
         if (state != 0 && s.NextIfZero == 0 && s.NextIfOne == 0) {
             // A whole code, known without looking at the bit after it (which may belong to the
@@ -156,13 +139,18 @@ int32_t TCCITTDecoder::FindCode(const TStateArray& tree, const TStepTable& steps
 }
 
 // Inline: it runs once or more per change of a two-dimensional row (used in this file only).
-inline int32_t TCCITTDecoder::ReadMode() {
-    uint32_t peeked;
-    if (PeekBits(8, peeked) && kModeSteps[peeked].Bits != 0) {
-        SkipBits(kModeSteps[peeked].Bits);
-        return kModeSteps[peeked].Mode;
+inline int32_t TCCITTDecoder::ReadMode(TBitWindow& bits) {
+    if (bits.Holds(8)) {
+        const TModeStep step = kModeSteps[bits.Peek(8)];
+        if (step.Bits != 0) {
+            bits.Skip(step.Bits);
+            return step.Mode;
+        }
     }
-    return ReadModeBitByBit();
+    BitPosition = bits.Position();
+    const int32_t mode = ReadModeBitByBit();
+    bits.MoveTo(BitPosition);
+    return mode;
 }
 
 int32_t TCCITTDecoder::ReadModeBitByBit() {
@@ -192,7 +180,6 @@ void TCCITTDecoder::BeginDecode(std::span<const uint8_t> source, std::span<uint8
     Input.assign(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(packed));
     if (ReverseBits)
         for (uint8_t& b : Input) b = ReverseByte(b);
-    Input.resize(packed + 4, 0);
     BitPosition = 0;
     BitEnd = 8 * uint64_t(packed);
     Output = destination.data();
@@ -207,17 +194,24 @@ void TCCITTDecoder::BeginDecode(std::span<const uint8_t> source, std::span<uint8
 
 bool TCCITTDecoder::DecodeRow1D() {
     Changes.clear();
+    TBitWindow bits(Input, BitEnd);
+    bits.MoveTo(BitPosition);
     uint32_t position = 0;
     bool white = true;
+    bool complete = true;
     while (position < RowWidth) {
-        const int32_t run = white ? FindWhiteCode() : FindBlackCode();
+        const int32_t run = white ? FindWhiteCode(bits) : FindBlackCode(bits);
         LastCode = run;
-        if (run < 0) return false;
+        if (run < 0) {
+            complete = false;
+            break;
+        }
         position = static_cast<uint32_t>(std::min<uint64_t>(uint64_t(position) + uint32_t(run), RowWidth));
         Changes.push_back(position);
         white = !white;
     }
-    return true;
+    BitPosition = bits.Position();
+    return complete;
 }
 
 bool TCCITTDecoder::DecodeRow2D() {
@@ -227,23 +221,35 @@ bool TCCITTDecoder::DecodeRow2D() {
     bool white = true;
     size_t b = 0;  // search start in the reference changes
     const auto referenceAt = [&](size_t i) { return i < reference.size() ? reference[i] : RowWidth; };
+    TBitWindow bits(Input, BitEnd);
+    bits.MoveTo(BitPosition);
+    bool complete = true;
     while (a0 < int64_t(RowWidth)) {
-        const int32_t mode = ReadMode();
+        const int32_t mode = ReadMode(bits);
         LastCode = mode;
-        if (mode < 0) return false;
+        if (mode < 0) {
+            complete = false;
+            break;
+        }
         // b1: the first change of the reference row right of a0 to the colour opposite a0's
         // (even entries turn black, odd ones white); b2 the change after it.
+        // The changes only grow along a row, so from the first one right of a0 with the wanted
+        // parity the search steps two at a time.
         while (b > 0 && int64_t(referenceAt(b - 1)) > a0) --b;
-        while (b < reference.size() && (int64_t(reference[b]) <= a0 || (b % 2 == 0) != white)) ++b;
+        if ((b % 2 == 0) != white) ++b;
+        while (b < reference.size() && int64_t(reference[b]) <= a0) b += 2;
         const int64_t b1 = referenceAt(b), b2 = referenceAt(b + 1);
         const int64_t start = std::max<int64_t>(a0, 0);
         if (mode == 0) {  // pass
             a0 = b2;
         } else if (mode == 1) {  // horizontal: two runs, this colour then the other
-            const int32_t first = white ? FindWhiteCode() : FindBlackCode();
-            const int32_t second = first < 0 ? first : white ? FindBlackCode() : FindWhiteCode();
+            const int32_t first = white ? FindWhiteCode(bits) : FindBlackCode(bits);
+            const int32_t second = first < 0 ? first : white ? FindBlackCode(bits) : FindWhiteCode(bits);
             LastCode = second;
-            if (first < 0 || second < 0) return false;
+            if (first < 0 || second < 0) {
+                complete = false;
+                break;
+            }
             const int64_t a1 = std::min<int64_t>(start + first, RowWidth);
             const int64_t a2 = std::min<int64_t>(a1 + second, RowWidth);
             Changes.push_back(uint32_t(a1));
@@ -256,7 +262,8 @@ bool TCCITTDecoder::DecodeRow2D() {
             white = !white;
         }
     }
-    return true;
+    BitPosition = bits.Position();
+    return complete;
 }
 
 bool TCCITTDecoder::EmitRow() {

@@ -1,8 +1,8 @@
 #pragma once
 // The common part of the CCITT fax decoders (TIFF compressions 2, 3, 4 and 32771): decoding trees
 // built from the T.4 code tables (and tables of whole codes by their first 12 bits built from the
-// trees), the input read from a bit position (bytes stored least significant bit first are
-// reversed first), one-dimensional rows of alternating white and black runs, the
+// trees), the input read from a bit position, through a 64-bit window within a row (bytes
+// stored least significant bit first are reversed first), one-dimensional rows of alternating white and black runs, the
 // two-dimensional rows of T.4/T.6 coded against the row above, and rows painted 1 bit per pixel
 // (white 0, black 1, most significant bit first) into rows of (width + 7) / 8 bytes. Nothing is
 // written outside the destination or the row, whatever the data says.
@@ -49,24 +49,58 @@ public:
     using TStepTable = std::vector<TStep>;
 
 protected:
+    // A 64-bit window of the input (next bits at the top) kept in registers while a row is read:
+    // finding a code then waits only on its table entry, not on loading the input at the
+    // position the previous code gave. BitPosition is brought up to date from it before anything
+    // else reads bits, and the window moved after.
+    class TBitWindow {
+    public:
+        TBitWindow(const std::vector<uint8_t>& input, uint64_t endBit)
+            : Input(input.data()), End(input.data() + endBit / 8) {}
+        void MoveTo(uint64_t position) {
+            Next = Input + position / 8;
+            Window = 0;
+            Held = 0;
+            Fill();
+            Window <<= position % 8;
+            Held -= static_cast<unsigned>(position % 8);
+        }
+        uint64_t Position() const { return uint64_t(Next - Input) * 8 - Held; }
+        // Whether the input holds n more bits (n at most 57).
+        bool Holds(unsigned n) {
+            if (Held < n) Fill();
+            return Held >= n;
+        }
+        uint32_t Peek(unsigned n) const { return static_cast<uint32_t>(Window >> (64 - n)); }
+        void Skip(unsigned n) {
+            Window <<= n;
+            Held -= n;
+        }
+
+    private:
+        void Fill() {
+            for (; Held <= 56 && Next < End; Held += 8) Window |= uint64_t(*Next++) << (56 - Held);
+        }
+        const uint8_t* Input;
+        const uint8_t* End;
+        const uint8_t* Next = nullptr;
+        uint64_t Window = 0;
+        unsigned Held = 0;
+    };
+
     // Builds WhiteTree and BlackTree from the code tables.
     void MakeStates();
     // The run of the next codes of the colour: make-up codes add up until a terminating code;
     // kEndOfLine, kInvalidCode or kEndOfInput instead of a run.
-    int32_t FindWhiteCode() { return FindCode(WhiteTree, WhiteSteps); }
-    int32_t FindBlackCode() { return FindCode(BlackTree, BlackSteps); }
+    int32_t FindWhiteCode(TBitWindow& bits) { return FindCode(bits, WhiteTree, WhiteSteps); }
+    int32_t FindBlackCode(TBitWindow& bits) { return FindCode(bits, BlackTree, BlackSteps); }
     // The next input bit; 0 at the end of the input.
     uint32_t NextBit();
-    // The next n input bits (at most 24) without reading them; false when the input holds fewer.
-    bool PeekBits(unsigned n, uint32_t& value) const;
-    // Reads n bits that PeekBits has shown.
-    void SkipBits(unsigned n);
     bool InputDone() const { return BitPosition >= BitEnd; }
     // Paints the black pixels from column from up to (not including) column to of a row.
     static void FillRun(uint8_t* row, uint32_t from, uint32_t to);
 
-    // Sets up the input (a copy, bit-reversed when asked, with zero bytes after it so that
-    // PeekBits may load whole words) and clears the destination's rows.
+    // Sets up the input (a copy, bit-reversed when asked) and clears the destination's rows.
     void BeginDecode(std::span<const uint8_t> source, std::span<uint8_t> destination, int64_t packedSize, int64_t unpackedSize);
     // The colour changes of one row into Changes: one-dimensional runs, or modes coded against
     // ReferenceChanges. False when the row ended early (end-of-line code, invalid code, end of
@@ -106,25 +140,41 @@ protected:
     uint64_t RowTotal = 0;
 
 private:
-    int32_t FindCode(const TStateArray& tree, const TStepTable& steps);
+    int32_t FindCode(TBitWindow& bits, const TStateArray& tree, const TStepTable& steps);
+    // The bit-by-bit walk from a state of the tree, with the make-up runs already read: near the
+    // end of the input and for codes longer than the table.
+    int32_t WalkCode(TBitWindow& bits, const TStateArray& tree, uint32_t state, int32_t total);
+    int32_t WalkCodeBitByBit(const TStateArray& tree, uint32_t state, int32_t total);
     // The two-dimensional mode code: 0 pass, 1 horizontal, 2..8 vertical offsets -3..3, or a
     // negative value as FindCode gives.
-    int32_t ReadMode();
+    int32_t ReadMode(TBitWindow& bits);
     // The mode codes that the 8-bit table leaves: extensions, end of line, the end of the input.
     int32_t ReadModeBitByBit();
 };
 
-// Inline: they run once or more per code.
-inline bool TCCITTDecoder::PeekBits(unsigned n, uint32_t& value) const {
-    if (BitEnd - BitPosition < n) return false;
-    // The zero bytes after the input make the four-byte load safe at its end.
-    const uint8_t* p = Input.data() + BitPosition / 8;
-    const uint32_t window = (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]) << (BitPosition % 8);
-    value = window >> (32 - n);
-    return true;
+// Inline: they run once or more per code (and the window stays in registers only while its
+// address goes nowhere).
+inline int32_t TCCITTDecoder::WalkCode(TBitWindow& bits, const TStateArray& tree, uint32_t state, int32_t total) {
+    BitPosition = bits.Position();
+    const int32_t result = WalkCodeBitByBit(tree, state, total);
+    bits.MoveTo(BitPosition);
+    return result;
 }
 
-inline void TCCITTDecoder::SkipBits(unsigned n) { BitPosition += n; }
+inline int32_t TCCITTDecoder::FindCode(TBitWindow& bits, const TStateArray& tree, const TStepTable& steps) {
+    // Whole codes by table while the input holds kStepBits bits; the walk does the rest.
+    int32_t total = 0;
+    while (bits.Holds(kStepBits)) {
+        const TStep step = steps[bits.Peek(kStepBits)];
+        bits.Skip(step.Bits);
+        if (step.Kind == TStepKind::kNoCode) return kInvalidCode;
+        if (step.Kind == TStepKind::kInside) return WalkCode(bits, tree, static_cast<uint32_t>(step.Value), total);
+        if (step.Value < 0) return step.Value;
+        total += step.Value;
+        if (step.Value < 64) return total;  // else a make-up code: its terminating code follows
+    }
+    return WalkCode(bits, tree, 0, total);
+}
 
 inline void TCCITTDecoder::FillRun(uint8_t* row, uint32_t from, uint32_t to) {
     if (to <= from) return;
