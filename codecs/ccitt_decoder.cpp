@@ -108,8 +108,16 @@ TCCITTDecoder::TCCITTDecoder(uint32_t options, bool reverseBits, bool wordAligne
 void TCCITTDecoder::MakeStates() {
     BuildTree(WhiteTree, kWhiteTerminatingCodes, kWhiteMakeUpCodes);
     BuildTree(BlackTree, kBlackTerminatingCodes, kBlackMakeUpCodes);
-    BuildSteps(WhiteTree, WhiteSteps);
-    BuildSteps(BlackTree, BlackSteps);
+    // The tables are the same for every decoder (the trees are built the same way each time):
+    // walked once per process, copied after.
+    static const std::array<TStepTable, 2> kSteps = [](const TStateArray& white, const TStateArray& black) {
+        std::array<TStepTable, 2> steps;
+        BuildSteps(white, steps[0]);
+        BuildSteps(black, steps[1]);
+        return steps;
+    }(WhiteTree, BlackTree);
+    WhiteSteps = kSteps[0];
+    BlackSteps = kSteps[1];
 }
 
 uint32_t TCCITTDecoder::NextBit() {
