@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -80,6 +81,7 @@ void TTIFFGraphic::SetupColors(TStream& stream) {
         if (HasDataUnits() && (bits != 8 || StoredSamples != 3 || p.PlanarLayout == 2 || predictor))
             Fail(vsInvalidColorFormat);
     }
+    SetupYCbCrCodes();
 
     if (source == TColorScheme::csIndexed) {
         // The map holds 3 × 2^bits words; a shorter one is not a palette of this image.
@@ -97,6 +99,24 @@ void TTIFFGraphic::SetupColors(TStream& stream) {
                                                    TRawPaletteFormat::pfPlane8Triple, entries, false));
     } else if (IsGreyOrIndexed(target)) {
         SetPalette(ColorManager.CreateGrayscalePalette(p.Flags.Contains(TImageOption::ioMinIsWhite)));
+    }
+}
+
+void TTIFFGraphic::SetupYCbCrCodes() {
+    YCbCrCodes.clear();
+    const TFloatArray& range = ReferenceBlackWhite;
+    if (ColorManager.SourceColorScheme() != TColorScheme::csYCbCr || ImageProperties.SampleBits != 8 || range.size() < 6)
+        return;
+    if (range[0] == 0 && range[1] == 255 && range[2] == 128 && range[3] == 255 && range[4] == 128 && range[5] == 255) return;
+    YCbCrCodes.resize(3);
+    for (size_t k = 0; k < 3; ++k) {
+        // Luma from its black and white codes to 0..255, chroma from its zero and top codes to
+        // 128..255 (and as far below), as libtiff scales them.
+        const double zero = range[2 * k], top = range[2 * k + 1], span = top != zero ? top - zero : 1;
+        for (int code = 0; code < 256; ++code) {
+            const double value = k == 0 ? (code - zero) * 255 / span : 128 + (code - zero) * 127 / span;
+            YCbCrCodes[k][code] = static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+        }
     }
 }
 

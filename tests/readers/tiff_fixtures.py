@@ -189,13 +189,16 @@ def lzw(data):
     return bytes(out)
 
 
-def ycbcr_units(name, h, v, rows_per_strip, compression=1, big=False, tile=None):
+def ycbcr_units(name, h, v, rows_per_strip, compression=1, big=False, tile=None, video=False):
     """YCbCr in data units of h x v luma samples followed by Cb and Cr, written here because no
     peer tool writes subsampled YCbCr but through JPEG (tiffcp refuses to copy it): each unit's
     chroma is the mean over its pixels; units past the right and bottom edges repeat the last
     column and row. Compression 1 (none), 5 (LZW), 8 (Deflate, zlib) or 32773 (PackBits). In
-    strips of rows_per_strip rows, or in tiles of tile = (width, length) pixels."""
-    ycc = rgb.convert("YCbCr").load()
+    strips of rows_per_strip rows, or in tiles of tile = (width, length) pixels. With video, the
+    codes span 16..235 (luma) and 16..240 (chroma), which ReferenceBlackWhite says."""
+    full = rgb.convert("YCbCr").load()
+    squeeze = lambda c: (16 + c[0] * 219 // 255, 128 + (c[1] - 128) * 112 // 127, 128 + (c[2] - 128) * 112 // 127)
+    ycc = {(x, y): squeeze(full[x, y]) if video else full[x, y] for x in range(W) for y in range(H)}
     at = lambda x, y: ycc[min(x, W - 1), min(y, H - 1)]
 
     def units(left_edge, right_edge, top, bottom):
@@ -221,16 +224,18 @@ def ycbcr_units(name, h, v, rows_per_strip, compression=1, big=False, tile=None)
     offsets = [8 + sum(len(s) for s in strips[:i]) for i in range(len(strips))]
     layout = [(tag, kind, values or offsets) for tag, kind, values in layout]
     entries = sorted([(256, 3, [W]), (257, 3, [H]), (258, 3, [8, 8, 8]), (259, 3, [compression]), (262, 3, [6]),
-                      (277, 3, [3]), (284, 3, [1]), (530, 3, [h, v])] + layout)
+                      (277, 3, [3]), (284, 3, [1]), (530, 3, [h, v])] + layout
+                     + ([(532, 5, [16, 1, 235, 1, 128, 1, 240, 1, 128, 1, 240, 1])] if video else []))
     ifd_at = 8 + len(pixels) + len(pixels) % 2
     extra_at = ifd_at + 2 + 12 * len(entries) + 4
     ifd, extra = struct.pack(order + "H", len(entries)), b""
     for tag, kind, values in entries:
         packed = struct.pack(order + "%d%s" % (len(values), "H" if kind == 3 else "I"), *values)
+        count = len(values) // 2 if kind == 5 else len(values)  # rationals: numerator, denominator
         if len(packed) <= 4:
-            ifd += struct.pack(order + "HHI", tag, kind, len(values))[:8] + packed.ljust(4, b"\0")
+            ifd += struct.pack(order + "HHI", tag, kind, count)[:8] + packed.ljust(4, b"\0")
         else:
-            ifd += struct.pack(order + "HHII", tag, kind, len(values), extra_at + len(extra))
+            ifd += struct.pack(order + "HHII", tag, kind, count, extra_at + len(extra))
             extra += packed
     header = (b"MM" if big else b"II") + struct.pack(order + "HI", 42, ifd_at)
     with open(os.path.join(out, name), "wb") as f:
@@ -246,5 +251,8 @@ ycbcr_units("hand_ycbcrsub22_zip.tif", 2, 2, 8, compression=8)
 ycbcr_units("hand_ycbcrsub42_packbits.tif", 4, 2, 8, compression=32773)
 ycbcr_units("hand_ycbcrsub22_lzw.tif", 2, 2, 8, compression=5)
 ycbcr_units("hand_ycbcrsub42_tiled.tif", 4, 2, 0, tile=(16, 16))
+# Codes in the video range, with ReferenceBlackWhite 16 235 128 240 128 240: subsampled and not.
+ycbcr_units("hand_ycbcrsub22_video.tif", 2, 2, 8, video=True)
+ycbcr_units("hand_ycbcrsub11_video_lzw.tif", 1, 1, 8, compression=5, video=True)
 ycbcr_units("hand_ycbcrsub22_tiled_zip.tif", 2, 2, 0, compression=8, tile=(32, 16))
 ycbcr_units("hand_ycbcrsub21_big_zip.tif", 2, 1, 6, compression=8, big=True)

@@ -72,8 +72,9 @@ TEST(TIFFReader, LoadsWhatPillowLoads) {
             ADD_FAILURE() << name << ": " << e.what();
             continue;
         }
-        // JPEG within 2 levels; YCbCr within the rounding of two conversions.
-        const int tolerance = Contains(name, "jpeg") ? 2 : Contains(name, "ycbcr") ? 1 : 0;
+        // JPEG within 2 levels; YCbCr within the rounding of two conversions, video-range YCbCr
+        // within 3 (its codes are rescaled to whole codes first; libtiff keeps the fractions).
+        const int tolerance = Contains(name, "jpeg") ? 2 : Contains(name, "video") ? 3 : Contains(name, "ycbcr") ? 1 : 0;
         EXPECT_LE(MaxDifference(ToRgba(*image), *expected, image->AlphaChannel()), tolerance) << name;
     }
 }
