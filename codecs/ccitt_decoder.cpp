@@ -35,18 +35,32 @@ void BuildTree(TCCITTDecoder::TStateArray& tree, const std::array<TFaxCode, 64>&
 
 bool IsLeaf(const TCCITTDecoder::TState& s) { return s.NextIfZero == 0 && s.NextIfOne == 0; }
 
-// The tree walked over every 8-bit value, stopping at a whole code as the bit-by-bit walk does.
+// The tree walked over every kStepBits-bit value, stopping at a whole code or at the bit that
+// leads nowhere, as the bit-by-bit walk does.
 void BuildSteps(const TCCITTDecoder::TStateArray& tree, TCCITTDecoder::TStepTable& steps) {
-    for (uint32_t value = 0; value < 256; ++value) {
+    using Kind = TCCITTDecoder::TStepKind;
+    constexpr unsigned kBits = TCCITTDecoder::kStepBits;
+    steps.assign(size_t(1) << kBits, {});
+    for (uint32_t value = 0; value < steps.size(); ++value) {
         uint32_t state = 0;
         uint8_t bits = 0;
-        while (bits < 8 && (state == 0 || !IsLeaf(tree[state]))) {
-            const bool one = ((value >> (7 - bits)) & 1) != 0;
+        for (;;) {
+            if (state != 0 && IsLeaf(tree[state])) {
+                steps[value] = {static_cast<int16_t>(tree[state].RunValue), bits, Kind::kLeaf};
+                break;
+            }
+            if (bits == kBits) {
+                steps[value] = {static_cast<int16_t>(state), bits, Kind::kInside};
+                break;
+            }
+            const bool one = ((value >> (kBits - 1 - bits)) & 1) != 0;
             state = one ? tree[state].NextIfOne : tree[state].NextIfZero;
             ++bits;
-            if (state == 0) break;
+            if (state == 0) {
+                steps[value] = {0, bits, Kind::kNoCode};
+                break;
+            }
         }
-        steps[value] = state == 0 ? TCCITTDecoder::TStep{} : TCCITTDecoder::TStep{state, bits};
     }
 }
 
@@ -55,6 +69,34 @@ uint8_t ReverseByte(uint8_t b) {
     b = static_cast<uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
     return static_cast<uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
 }
+
+// 1 V0, 011 VR1, 010 VL1, 001 horizontal, 0001 pass, 000011 VR2, 000010 VL2, 0000011 VR3,
+// 0000010 VL3, 0000001xxx extensions, 000000000001 end of line.
+constexpr int32_t kVertical0 = 5;
+// The mode codes by the next 8 bits: the mode and its length; length 0 for the extensions
+// and end of line, which ReadModeBitByBit reads.
+struct TModeStep {
+    int8_t Mode = 0;
+    uint8_t Bits = 0;
+};
+constexpr std::array<TModeStep, 256> kModeSteps = [] {
+    std::array<TModeStep, 256> steps{};
+    for (unsigned v = 0; v < 256; ++v) {
+        const auto bit = [v](unsigned i) { return (v >> (7 - i)) & 1; };
+        unsigned zeros = 0;
+        while (zeros < 8 && bit(zeros) == 0) ++zeros;
+        switch (zeros) {
+        case 0: steps[v] = {kVertical0, 1}; break;
+        case 1: steps[v] = {int8_t(bit(2) ? kVertical0 + 1 : kVertical0 - 1), 3}; break;
+        case 2: steps[v] = {1, 3}; break;
+        case 3: steps[v] = {0, 4}; break;
+        case 4: steps[v] = {int8_t(bit(5) ? kVertical0 + 2 : kVertical0 - 2), 6}; break;
+        case 5: steps[v] = {int8_t(bit(6) ? kVertical0 + 3 : kVertical0 - 3), 7}; break;
+        default: break;
+        }
+    }
+    return steps;
+}();
 
 } // namespace
 
@@ -66,56 +108,27 @@ TCCITTDecoder::TCCITTDecoder(uint32_t options, bool reverseBits, bool wordAligne
 void TCCITTDecoder::MakeStates() {
     BuildTree(WhiteTree, kWhiteTerminatingCodes, kWhiteMakeUpCodes);
     BuildTree(BlackTree, kBlackTerminatingCodes, kBlackMakeUpCodes);
-    BuildSteps(WhiteTree, WhiteSteps);
-    BuildSteps(BlackTree, BlackSteps);
+    // The tables are the same for every decoder (the trees are built the same way each time):
+    // walked once per process, copied after.
+    static const std::array<TStepTable, 2> kSteps = [](const TStateArray& white, const TStateArray& black) {
+        std::array<TStepTable, 2> steps;
+        BuildSteps(white, steps[0]);
+        BuildSteps(black, steps[1]);
+        return steps;
+    }(WhiteTree, BlackTree);
+    WhiteSteps = kSteps[0];
+    BlackSteps = kSteps[1];
 }
 
 uint32_t TCCITTDecoder::NextBit() {
-    if (BitsInByte == 0) {
-        if (InputLeft == 0) return 0;
-        CurrentByte = Input[InputPosition++];
-        --InputLeft;
-        BitMask = 0x80;
-        BitsInByte = 8;
-    }
-    const uint32_t bit = (CurrentByte & BitMask) != 0 ? 1 : 0;
-    BitMask >>= 1;
-    --BitsInByte;
+    if (BitPosition >= BitEnd) return 0;
+    const uint32_t bit = (Input[BitPosition / 8] >> (7 - BitPosition % 8)) & 1;
+    ++BitPosition;
     return bit;
 }
 
-bool TCCITTDecoder::PeekByte(uint32_t& value) const {
-    // The unread bits are the low BitsInByte bits of CurrentByte, then the next input bytes.
-    if (BitsInByte < 8 && InputLeft == 0) return false;
-    const uint32_t window = uint32_t(CurrentByte) << 8 | (InputLeft > 0 ? Input[InputPosition] : 0u);
-    value = (window >> BitsInByte) & 0xFF;
-    return true;
-}
-
-void TCCITTDecoder::SkipBits(unsigned n) {
-    if (n <= BitsInByte) {
-        BitsInByte = static_cast<uint8_t>(BitsInByte - n);
-        BitMask = static_cast<uint8_t>(BitMask >> n);
-        return;
-    }
-    const unsigned taken = n - BitsInByte;
-    CurrentByte = Input[InputPosition++];
-    --InputLeft;
-    BitsInByte = static_cast<uint8_t>(8 - taken);
-    BitMask = static_cast<uint8_t>(0x80 >> taken);
-}
-
-int32_t TCCITTDecoder::FindCode(const TStateArray& tree, const TStepTable& steps) {
-    int32_t total = 0;
-    uint32_t state = 0;
+int32_t TCCITTDecoder::WalkCodeBitByBit(const TStateArray& tree, uint32_t state, int32_t total) {
     for (;;) {
-        // From the root, 8 bits at a time when the input holds them; otherwise (and where no
-        // code goes on, so the walk reports the exact bit) one bit at a time.
-        uint32_t peeked;
-        if (state == 0 && PeekByte(peeked) && steps[peeked].Bits != 0) {
-            SkipBits(steps[peeked].Bits);
-            state = steps[peeked].State;
-        }
         const TState& s = tree[state];
         if (state != 0 && s.NextIfZero == 0 && s.NextIfOne == 0) {
             // A whole code, known without looking at the bit after it (which may belong to the
@@ -126,54 +139,29 @@ int32_t TCCITTDecoder::FindCode(const TStateArray& tree, const TStepTable& steps
             state = 0;  // a make-up code: its terminating code follows
             continue;
         }
-        if (BitsInByte == 0) {
-            if (InputLeft == 0) return kEndOfInput;
-            CurrentByte = Input[InputPosition++];
-            --InputLeft;
-            BitMask = 0x80;
-            BitsInByte = 8;
-        }
-        const uint32_t next = (CurrentByte & BitMask) != 0 ? s.NextIfOne : s.NextIfZero;
-        BitMask >>= 1;
-        --BitsInByte;
+        if (InputDone()) return kEndOfInput;
+        const uint32_t next = NextBit() != 0 ? s.NextIfOne : s.NextIfZero;
         if (next == 0) return kInvalidCode;  // no code goes on with this bit
         state = next;
     }
 }
 
-int32_t TCCITTDecoder::ReadMode() {
-    // 1 V0, 011 VR1, 010 VL1, 001 horizontal, 0001 pass, 000011 VR2, 000010 VL2, 0000011 VR3,
-    // 0000010 VL3, 0000001xxx extensions, 000000000001 end of line.
-    static constexpr int32_t kVertical0 = 5;
-    // The mode codes by the next 8 bits: the mode and its length; length 0 for the extensions
-    // and end of line, read bit by bit below.
-    struct TModeStep {
-        int8_t Mode = 0;
-        uint8_t Bits = 0;
-    };
-    static constexpr std::array<TModeStep, 256> kModeSteps = [] {
-        std::array<TModeStep, 256> steps{};
-        for (unsigned v = 0; v < 256; ++v) {
-            const auto bit = [v](unsigned i) { return (v >> (7 - i)) & 1; };
-            unsigned zeros = 0;
-            while (zeros < 8 && bit(zeros) == 0) ++zeros;
-            switch (zeros) {
-            case 0: steps[v] = {kVertical0, 1}; break;
-            case 1: steps[v] = {int8_t(bit(2) ? kVertical0 + 1 : kVertical0 - 1), 3}; break;
-            case 2: steps[v] = {1, 3}; break;
-            case 3: steps[v] = {0, 4}; break;
-            case 4: steps[v] = {int8_t(bit(5) ? kVertical0 + 2 : kVertical0 - 2), 6}; break;
-            case 5: steps[v] = {int8_t(bit(6) ? kVertical0 + 3 : kVertical0 - 3), 7}; break;
-            default: break;
-            }
+// Inline: it runs once or more per change of a two-dimensional row (used in this file only).
+inline int32_t TCCITTDecoder::ReadMode(TBitWindow& bits) {
+    if (bits.Holds(8)) {
+        const TModeStep step = kModeSteps[bits.Peek(8)];
+        if (step.Bits != 0) {
+            bits.Skip(step.Bits);
+            return step.Mode;
         }
-        return steps;
-    }();
-    uint32_t peeked;
-    if (PeekByte(peeked) && kModeSteps[peeked].Bits != 0) {
-        SkipBits(kModeSteps[peeked].Bits);
-        return kModeSteps[peeked].Mode;
     }
+    BitPosition = bits.Position();
+    const int32_t mode = ReadModeBitByBit();
+    bits.MoveTo(BitPosition);
+    return mode;
+}
+
+int32_t TCCITTDecoder::ReadModeBitByBit() {
     for (unsigned zeros = 0; zeros < 7; ++zeros) {
         if (InputDone()) return kEndOfInput;
         if (NextBit() == 0) continue;
@@ -194,36 +182,14 @@ int32_t TCCITTDecoder::ReadMode() {
     return NextBit() != 0 ? kEndOfLine : kInvalidCode;
 }
 
-bool TCCITTDecoder::FillRun(uint32_t n) {
-    const uint32_t end = Column + std::min(n, RowWidth - Column);
-    if (!WhiteRun && RowCount < RowTotal) {
-        uint8_t* row = Output + RowCount * RowBytes;
-        for (uint32_t x = Column; x < end;) {
-            if (x % 8 == 0 && end - x >= 8) {
-                const uint32_t bytes = (end - x) / 8;
-                std::memset(row + x / 8, 0xFF, bytes);
-                x += bytes * 8;
-            } else {
-                row[x / 8] = static_cast<uint8_t>(row[x / 8] | (0x80 >> (x % 8)));
-                ++x;
-            }
-        }
-    }
-    Column = end;
-    PixelsLeft = RowWidth - Column;
-    return PixelsLeft == 0;
-}
-
 void TCCITTDecoder::BeginDecode(std::span<const uint8_t> source, std::span<uint8_t> destination, int64_t packedSize,
                                 int64_t unpackedSize) {
     const size_t packed = static_cast<size_t>(std::clamp<int64_t>(packedSize, 0, int64_t(source.size())));
     Input.assign(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(packed));
     if (ReverseBits)
         for (uint8_t& b : Input) b = ReverseByte(b);
-    InputPosition = 0;
-    InputLeft = Input.size();
-    BitsInByte = 0;
-    BitMask = 0x80;
+    BitPosition = 0;
+    BitEnd = 8 * uint64_t(packed);
     Output = destination.data();
     RowBytes = (uint64_t(RowWidth) + 7) / 8;
     const uint64_t room = static_cast<uint64_t>(std::clamp<int64_t>(unpackedSize, 0, int64_t(destination.size())));
@@ -236,17 +202,24 @@ void TCCITTDecoder::BeginDecode(std::span<const uint8_t> source, std::span<uint8
 
 bool TCCITTDecoder::DecodeRow1D() {
     Changes.clear();
+    TBitWindow bits(Input, BitEnd);
+    bits.MoveTo(BitPosition);
     uint32_t position = 0;
     bool white = true;
+    bool complete = true;
     while (position < RowWidth) {
-        const int32_t run = white ? FindWhiteCode() : FindBlackCode();
+        const int32_t run = white ? FindWhiteCode(bits) : FindBlackCode(bits);
         LastCode = run;
-        if (run < 0) return false;
+        if (run < 0) {
+            complete = false;
+            break;
+        }
         position = static_cast<uint32_t>(std::min<uint64_t>(uint64_t(position) + uint32_t(run), RowWidth));
         Changes.push_back(position);
         white = !white;
     }
-    return true;
+    BitPosition = bits.Position();
+    return complete;
 }
 
 bool TCCITTDecoder::DecodeRow2D() {
@@ -256,23 +229,35 @@ bool TCCITTDecoder::DecodeRow2D() {
     bool white = true;
     size_t b = 0;  // search start in the reference changes
     const auto referenceAt = [&](size_t i) { return i < reference.size() ? reference[i] : RowWidth; };
+    TBitWindow bits(Input, BitEnd);
+    bits.MoveTo(BitPosition);
+    bool complete = true;
     while (a0 < int64_t(RowWidth)) {
-        const int32_t mode = ReadMode();
+        const int32_t mode = ReadMode(bits);
         LastCode = mode;
-        if (mode < 0) return false;
+        if (mode < 0) {
+            complete = false;
+            break;
+        }
         // b1: the first change of the reference row right of a0 to the colour opposite a0's
         // (even entries turn black, odd ones white); b2 the change after it.
+        // The changes only grow along a row, so from the first one right of a0 with the wanted
+        // parity the search steps two at a time.
         while (b > 0 && int64_t(referenceAt(b - 1)) > a0) --b;
-        while (b < reference.size() && (int64_t(reference[b]) <= a0 || (b % 2 == 0) != white)) ++b;
+        if ((b % 2 == 0) != white) ++b;
+        while (b < reference.size() && int64_t(reference[b]) <= a0) b += 2;
         const int64_t b1 = referenceAt(b), b2 = referenceAt(b + 1);
         const int64_t start = std::max<int64_t>(a0, 0);
         if (mode == 0) {  // pass
             a0 = b2;
         } else if (mode == 1) {  // horizontal: two runs, this colour then the other
-            const int32_t first = white ? FindWhiteCode() : FindBlackCode();
-            const int32_t second = first < 0 ? first : white ? FindBlackCode() : FindWhiteCode();
+            const int32_t first = white ? FindWhiteCode(bits) : FindBlackCode(bits);
+            const int32_t second = first < 0 ? first : white ? FindBlackCode(bits) : FindWhiteCode(bits);
             LastCode = second;
-            if (first < 0 || second < 0) return false;
+            if (first < 0 || second < 0) {
+                complete = false;
+                break;
+            }
             const int64_t a1 = std::min<int64_t>(start + first, RowWidth);
             const int64_t a2 = std::min<int64_t>(a1 + second, RowWidth);
             Changes.push_back(uint32_t(a1));
@@ -285,18 +270,22 @@ bool TCCITTDecoder::DecodeRow2D() {
             white = !white;
         }
     }
-    return true;
+    BitPosition = bits.Position();
+    return complete;
 }
 
 bool TCCITTDecoder::EmitRow() {
     if (RowCount >= RowTotal) return false;
-    Column = 0;
-    WhiteRun = true;
-    uint32_t last = 0;
+    // Changes alternate white to black and black to white from a white start; each black run
+    // is painted, clipped to the row.
+    uint8_t* row = Output + RowCount * RowBytes;
+    uint32_t column = 0;
+    bool black = false;
     for (const uint32_t change : Changes) {
-        FillRun(std::max(change, last) - last);
-        last = std::max(change, last);
-        WhiteRun = !WhiteRun;
+        const uint32_t end = std::clamp(change, column, RowWidth);
+        if (black) FillRun(row, column, end);
+        column = end;
+        black = !black;
     }
     ReferenceChanges.swap(Changes);
     // A change at the row end closes the row; further ones mean nothing.

@@ -1,12 +1,15 @@
 #pragma once
 // The common part of the CCITT fax decoders (TIFF compressions 2, 3, 4 and 32771): decoding trees
-// built from the T.4 code tables, the input read bit by bit (bytes stored least significant bit
-// first are reversed first), one-dimensional rows of alternating white and black runs, the
+// built from the T.4 code tables (and tables of whole codes by their first 12 bits built from the
+// trees), the input read from a bit position, through a 64-bit window within a row (bytes
+// stored least significant bit first are reversed first), one-dimensional rows of alternating white and black runs, the
 // two-dimensional rows of T.4/T.6 coded against the row above, and rows painted 1 bit per pixel
 // (white 0, black 1, most significant bit first) into rows of (width + 7) / 8 bytes. Nothing is
 // written outside the destination or the row, whatever the data says.
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "codecs/decoder.h"
@@ -31,32 +34,71 @@ public:
         int32_t RunValue = kInvalidCode;
     };
     using TStateArray = std::vector<TState>;
-    // Where the tree stands after the next 8 input bits from its root: the state reached and
-    // the bits it took (fewer than 8 when a code ends first); Bits 0 when no code goes on that
-    // way.
+    // The code that the next kStepBits input bits begin, read from the root as the bit-by-bit
+    // walk reads it: a whole code (kLeaf: its run value and length), bits that lead to no code
+    // (kNoCode: their length up to and including the bit that fails), or a longer code's state
+    // after kStepBits bits (kInside). The trees hold a few hundred states, so 16 bits hold
+    // every value.
+    static constexpr unsigned kStepBits = 12;
+    enum class TStepKind : uint8_t { kLeaf, kNoCode, kInside };
     struct TStep {
-        uint32_t State = 0;
+        int16_t Value = 0;
         uint8_t Bits = 0;
+        TStepKind Kind = TStepKind::kNoCode;
     };
-    using TStepTable = std::array<TStep, 256>;
+    using TStepTable = std::vector<TStep>;
 
 protected:
+    // A 64-bit window of the input (next bits at the top) kept in registers while a row is read:
+    // finding a code then waits only on its table entry, not on loading the input at the
+    // position the previous code gave. BitPosition is brought up to date from it before anything
+    // else reads bits, and the window moved after.
+    class TBitWindow {
+    public:
+        TBitWindow(const std::vector<uint8_t>& input, uint64_t endBit)
+            : Input(input.data()), End(input.data() + endBit / 8) {}
+        void MoveTo(uint64_t position) {
+            Next = Input + position / 8;
+            Window = 0;
+            Held = 0;
+            Fill();
+            Window <<= position % 8;
+            Held -= static_cast<unsigned>(position % 8);
+        }
+        uint64_t Position() const { return uint64_t(Next - Input) * 8 - Held; }
+        // Whether the input holds n more bits (n at most 57).
+        bool Holds(unsigned n) {
+            if (Held < n) Fill();
+            return Held >= n;
+        }
+        uint32_t Peek(unsigned n) const { return static_cast<uint32_t>(Window >> (64 - n)); }
+        void Skip(unsigned n) {
+            Window <<= n;
+            Held -= n;
+        }
+
+    private:
+        void Fill() {
+            for (; Held <= 56 && Next < End; Held += 8) Window |= uint64_t(*Next++) << (56 - Held);
+        }
+        const uint8_t* Input;
+        const uint8_t* End;
+        const uint8_t* Next = nullptr;
+        uint64_t Window = 0;
+        unsigned Held = 0;
+    };
+
     // Builds WhiteTree and BlackTree from the code tables.
     void MakeStates();
     // The run of the next codes of the colour: make-up codes add up until a terminating code;
     // kEndOfLine, kInvalidCode or kEndOfInput instead of a run.
-    int32_t FindWhiteCode() { return FindCode(WhiteTree, WhiteSteps); }
-    int32_t FindBlackCode() { return FindCode(BlackTree, BlackSteps); }
+    int32_t FindWhiteCode(TBitWindow& bits) { return FindCode(bits, WhiteTree, WhiteSteps); }
+    int32_t FindBlackCode(TBitWindow& bits) { return FindCode(bits, BlackTree, BlackSteps); }
     // The next input bit; 0 at the end of the input.
     uint32_t NextBit();
-    // The next 8 input bits without reading them; false when the input holds fewer.
-    bool PeekByte(uint32_t& value) const;
-    // Reads n bits (at most 8) that PeekByte has shown.
-    void SkipBits(unsigned n);
-    bool InputDone() const { return InputLeft == 0 && BitsInByte == 0; }
-    // Paints n pixels of the current colour (WhiteRun) at the row's current column, clipped to
-    // the row; true when the row is complete.
-    bool FillRun(uint32_t n);
+    bool InputDone() const { return BitPosition >= BitEnd; }
+    // Paints the black pixels from column from up to (not including) column to of a row.
+    static void FillRun(uint8_t* row, uint32_t from, uint32_t to);
 
     // Sets up the input (a copy, bit-reversed when asked) and clears the destination's rows.
     void BeginDecode(std::span<const uint8_t> source, std::span<uint8_t> destination, int64_t packedSize, int64_t unpackedSize);
@@ -72,11 +114,10 @@ protected:
     // the end of the input.
     bool FindEndOfLine();
     // Drops the unread bits of the current input byte.
-    void AlignToByte() { BitsInByte = 0; }
+    void AlignToByte() { BitPosition = (BitPosition + 7) & ~uint64_t(7); }
     bool RowsLeft() const { return RowCount < RowTotal; }
 
     uint32_t OptionsWord;
-    bool WhiteRun = true;
     bool ReverseBits;
     bool WordAlignedRows;
     TStateArray WhiteTree;
@@ -84,28 +125,70 @@ protected:
     TStepTable WhiteSteps;
     TStepTable BlackSteps;
     uint32_t RowWidth;
-    uint8_t BitsInByte = 0;
-    uint8_t CurrentByte = 0;
-    uint8_t BitMask = 0x80;
-    uint64_t InputLeft = 0;
-    uint32_t PixelsLeft = 0;
     int32_t LastCode = 0;
 
     std::vector<uint8_t> Input;
-    uint64_t InputPosition = 0;
+    // The input is read through one bit position (most significant bit of each byte first)
+    // rather than a byte, a bit mask and a count: one number to keep per code read.
+    uint64_t BitPosition = 0;
+    uint64_t BitEnd = 0;
     std::vector<uint32_t> Changes;
     std::vector<uint32_t> ReferenceChanges;
     uint8_t* Output = nullptr;
     uint64_t RowBytes = 0;
     uint64_t RowCount = 0;
     uint64_t RowTotal = 0;
-    uint32_t Column = 0;
 
 private:
-    int32_t FindCode(const TStateArray& tree, const TStepTable& steps);
+    int32_t FindCode(TBitWindow& bits, const TStateArray& tree, const TStepTable& steps);
+    // The bit-by-bit walk from a state of the tree, with the make-up runs already read: near the
+    // end of the input and for codes longer than the table.
+    int32_t WalkCode(TBitWindow& bits, const TStateArray& tree, uint32_t state, int32_t total);
+    int32_t WalkCodeBitByBit(const TStateArray& tree, uint32_t state, int32_t total);
     // The two-dimensional mode code: 0 pass, 1 horizontal, 2..8 vertical offsets -3..3, or a
     // negative value as FindCode gives.
-    int32_t ReadMode();
+    int32_t ReadMode(TBitWindow& bits);
+    // The mode codes that the 8-bit table leaves: extensions, end of line, the end of the input.
+    int32_t ReadModeBitByBit();
 };
+
+// Inline: they run once or more per code (and the window stays in registers only while its
+// address goes nowhere).
+inline int32_t TCCITTDecoder::WalkCode(TBitWindow& bits, const TStateArray& tree, uint32_t state, int32_t total) {
+    BitPosition = bits.Position();
+    const int32_t result = WalkCodeBitByBit(tree, state, total);
+    bits.MoveTo(BitPosition);
+    return result;
+}
+
+inline int32_t TCCITTDecoder::FindCode(TBitWindow& bits, const TStateArray& tree, const TStepTable& steps) {
+    // Whole codes by table while the input holds kStepBits bits; the walk does the rest.
+    int32_t total = 0;
+    while (bits.Holds(kStepBits)) {
+        const TStep step = steps[bits.Peek(kStepBits)];
+        bits.Skip(step.Bits);
+        if (step.Kind == TStepKind::kNoCode) return kInvalidCode;
+        if (step.Kind == TStepKind::kInside) return WalkCode(bits, tree, static_cast<uint32_t>(step.Value), total);
+        if (step.Value < 0) return step.Value;
+        total += step.Value;
+        if (step.Value < 64) return total;  // else a make-up code: its terminating code follows
+    }
+    return WalkCode(bits, tree, 0, total);
+}
+
+inline void TCCITTDecoder::FillRun(uint8_t* row, uint32_t from, uint32_t to) {
+    if (to <= from) return;
+    // Whole bytes at once, the partial bytes at either end through masks.
+    const uint32_t first = from / 8, last = (to - 1) / 8;
+    const auto head = static_cast<uint8_t>(0xFF >> (from % 8));
+    const auto tail = static_cast<uint8_t>(0xFF << (7 - (to - 1) % 8));
+    if (first == last) {
+        row[first] = static_cast<uint8_t>(row[first] | (head & tail));
+        return;
+    }
+    row[first] = static_cast<uint8_t>(row[first] | head);
+    std::memset(row + first + 1, 0xFF, last - first - 1);
+    row[last] = static_cast<uint8_t>(row[last] | tail);
+}
 
 } // namespace vermaline

@@ -10,10 +10,7 @@ void TCCITTMHDecoder::Decode(std::span<const uint8_t>& source, std::span<uint8_t
         EmitRow();
         // The next row starts on a byte boundary, or a 16-bit one.
         AlignToByte();
-        if (WordAlignedRows && InputPosition % 2 == 1 && InputLeft > 0) {
-            ++InputPosition;
-            --InputLeft;
-        }
+        if (WordAlignedRows && BitPosition / 8 % 2 == 1 && !InputDone()) BitPosition += 8;
     }
 }
 

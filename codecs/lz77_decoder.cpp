@@ -35,6 +35,25 @@ void TLZ77Decoder::DecodeEnd() {
     if (result < 0) CompressionError(vsLZ77Error);
 }
 
+bool TLZ77Decoder::InflateWhole(std::span<const uint8_t>& source, std::span<uint8_t>& destination, uint64_t inLeft,
+                                uint64_t outLeft) {
+    if (!wholeInflater_) wholeInflater_.reset(libdeflate_alloc_decompressor());
+    if (!wholeInflater_) return false;
+    size_t consumed = 0, written = 0;
+    // Damaged or cut data, a preset dictionary, or more output than room: zlib's partial results
+    // and its error are the ones callers see.
+    if (libdeflate_zlib_decompress_ex(wholeInflater_.get(), source.data(), static_cast<size_t>(inLeft), destination.data(),
+                                      static_cast<size_t>(outLeft), &consumed, &written) != LIBDEFLATE_SUCCESS)
+        return false;
+    // What zlib reports after a whole stream.
+    inflateResult_ = Z_STREAM_END;
+    availableInput_ = inLeft - consumed;
+    availableOutput_ = outLeft - written;
+    source = source.subspan(consumed);
+    destination = destination.subspan(written);
+    return true;
+}
+
 void TLZ77Decoder::Decode(std::span<const uint8_t>& source, std::span<uint8_t>& destination, int64_t packedSize,
                           int64_t unpackedSize) {
     uint64_t inLeft = Clamp(packedSize, source.size());
@@ -45,6 +64,7 @@ void TLZ77Decoder::Decode(std::span<const uint8_t>& source, std::span<uint8_t>& 
         inflateResult_ = Z_STREAM_ERROR;
         return;
     }
+    if (resetEachCall_ && InflateWhole(source, destination, inLeft, outLeft)) return;
     if (resetEachCall_) inflateResult_ = inflateReset(&zStream_);
     if (inflateResult_ != Z_OK) return;
 

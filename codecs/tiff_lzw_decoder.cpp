@@ -1,6 +1,8 @@
 #include "codecs/tiff_lzw_decoder.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace vermaline {
 namespace {
@@ -79,6 +81,20 @@ size_t TTIFFLZWDecoder::DecodeCodes(std::span<const uint8_t> packed, uint8_t* ou
         } else if (code < next) {
             if (code < 256) {
                 out[written++] = static_cast<uint8_t>(code);
+            } else if (written + length_[code] + 8 <= room) {
+                // With room to spare, whole words: up to 7 bytes past the string are written
+                // too, which the next strings overwrite (or which lie past the output's end).
+                // The string lies wholly before its copy, so each word read holds its bytes; a
+                // word may still reach into the bytes being written, so it is loaded whole before
+                // it is stored (memcpy between overlapping ranges is undefined).
+                const uint8_t* from = out + offset_[code];
+                uint8_t* to = out + written;
+                for (size_t i = 0; i < length_[code]; i += 8) {
+                    uint64_t word;
+                    std::memcpy(&word, from + i, 8);
+                    std::memcpy(to + i, &word, 8);
+                }
+                written += length_[code];
             } else {
                 const size_t length = std::min<size_t>(length_[code], room - written);
                 CopyString(out + written, out + offset_[code], length);

@@ -12,7 +12,9 @@ namespace vermaline {
 class TTIFFLZWDecoder : public TDecoder {
 public:
     // Decodes one strip or tile: packedSize bytes of codes into at most unpackedSize bytes; an
-    // invalid code or the end of the codes ends it, output past the destination is dropped.
+    // invalid code or the end of the codes ends it, output past the destination is dropped. The
+    // destination is narrowed to what is left; bytes of it past the output's end may have been
+    // written (strings are copied by words).
     void Decode(std::span<const uint8_t>& source, std::span<uint8_t>& destination, int64_t packedSize,
                 int64_t unpackedSize) override;
     void Encode(std::span<const uint8_t>, std::span<uint8_t>, int64_t, int64_t& bytesStored) override { bytesStored = 0; }

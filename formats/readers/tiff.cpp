@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -50,15 +51,18 @@ void TTIFFGraphic::SetupColors(TStream& stream) {
     const unsigned bits = p.SampleBits;
     TColorScheme source = p.Scheme;
     uint8_t samples = p.SampleCount;
-    // libjpeg hands over grey, or blue, green, red whatever the JPEG colour space was.
-    if (IsJPEG(p.CompressionKind) && source != TColorScheme::csG) source = TColorScheme::csBGR;
+    // libjpeg hands over grey, or blue, green, red whatever the JPEG colour space was. Separate
+    // planes are decoded one component each, so their samples stay what the file says; their
+    // subsampled chroma planes would need enlarging, which is not done.
+    if (IsJPEG(p.CompressionKind) && p.PlanarLayout == 2) {
+        if (source == TColorScheme::csYCbCr && HasSubsampledChroma()) Fail(vsInvalidColorFormat);
+    } else if (IsJPEG(p.CompressionKind) && source != TColorScheme::csG) {
+        source = TColorScheme::csBGR;
+    }
     // Samples the bitmap can take: grey and indices of 1, 2, 4, 8 or 16 bits (indices up to
     // 8), colours of 8 or 16 bits.
     const bool greyBits = bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16;
     if (IsGreyOrIndexed(source) ? !greyBits || (source == TColorScheme::csIndexed && bits > 8) : bits != 8 && bits != 16)
-        Fail(vsInvalidColorFormat);
-    // Data units of subsampled YCbCr are only unpacked by the JPEG decoder.
-    if (source == TColorScheme::csYCbCr && (p.ChromaSubsampling[0] != 1 || p.ChromaSubsampling[1] != 1))
         Fail(vsInvalidColorFormat);
     // Two-bit samples go to a 4-bit bitmap, 16-bit ones to 8 bits.
     const uint8_t targetBits = static_cast<uint8_t>(bits == 16 ? 8 : bits == 2 ? 4 : bits);
@@ -68,7 +72,16 @@ void TTIFFGraphic::SetupColors(TStream& stream) {
     if (p.Flags.Contains(TImageOption::ioBigEndian)) ColorManager.SourceFlags.Include(TConvertOption::coNeedByteSwap);
     if (source == TColorScheme::csCIELab) ColorManager.SourceFlags.Include(TConvertOption::coLabByteRange);
     SetupColorManager(source, static_cast<uint8_t>(bits), samples, target, targetBits, targetSamples, kTIFFLabel);
-    if (source == TColorScheme::csYCbCr) ColorManager.SetYCbCrParameters(YCbCrWeights, 1, 1);
+    if (source == TColorScheme::csYCbCr) {
+        // The colour manager checks the factors (1, 2 or 4, vertical not above horizontal).
+        ColorManager.SetYCbCrParameters(YCbCrWeights, p.ChromaSubsampling[0], p.ChromaSubsampling[1]);
+        // Data units are unpacked for 8-bit samples in one plane without extra samples; the
+        // predictor has no defined meaning over them.
+        const bool predictor = p.PredictorKind == 2 && p.CompressionKind != TCompressionType::ctNone;
+        if (HasDataUnits() && (bits != 8 || StoredSamples != 3 || p.PlanarLayout == 2 || predictor))
+            Fail(vsInvalidColorFormat);
+    }
+    SetupYCbCrCodes();
 
     if (source == TColorScheme::csIndexed) {
         // The map holds 3 × 2^bits words; a shorter one is not a palette of this image.
@@ -88,6 +101,32 @@ void TTIFFGraphic::SetupColors(TStream& stream) {
         SetPalette(ColorManager.CreateGrayscalePalette(p.Flags.Contains(TImageOption::ioMinIsWhite)));
     }
 }
+
+void TTIFFGraphic::SetupYCbCrCodes() {
+    YCbCrCodes.clear();
+    const TFloatArray& range = ReferenceBlackWhite;
+    if (ColorManager.SourceColorScheme() != TColorScheme::csYCbCr || ImageProperties.SampleBits != 8 || range.size() < 6)
+        return;
+    if (range[0] == 0 && range[1] == 255 && range[2] == 128 && range[3] == 255 && range[4] == 128 && range[5] == 255) return;
+    YCbCrCodes.resize(3);
+    for (size_t k = 0; k < 3; ++k) {
+        // Luma from its black and white codes to 0..255, chroma from its zero and top codes to
+        // 128..255 (and as far below), as libtiff scales them.
+        const double zero = range[2 * k], top = range[2 * k + 1], span = top != zero ? top - zero : 1;
+        for (int code = 0; code < 256; ++code) {
+            const double value = k == 0 ? (code - zero) * 255 / span : 128 + (code - zero) * 127 / span;
+            YCbCrCodes[k][code] = static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+        }
+    }
+}
+
+bool TTIFFGraphic::HasSubsampledChroma() const {
+    const TImageProperties& p = ImageProperties;
+    return p.Scheme == TColorScheme::csYCbCr && p.ChromaSubsampling.size() >= 2 &&
+           (p.ChromaSubsampling[0] != 1 || p.ChromaSubsampling[1] != 1);
+}
+
+bool TTIFFGraphic::HasDataUnits() const { return HasSubsampledChroma() && !IsJPEG(ImageProperties.CompressionKind); }
 
 std::unique_ptr<TDecoder> TTIFFGraphic::CreateDecoder(TStream& stream) {
     using enum TCompressionType;

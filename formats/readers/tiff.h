@@ -4,6 +4,7 @@
 // Deflate, CCITT modified Huffman, Group 3 (one- and two-dimensional) and Group 4 fax, JPEG or
 // ThunderScan. Grey, palette, RGB(A), CMYK, YCbCr and CIE L*a*b* samples of 1 to 16 bits are
 // converted row by row into the bitmap through the colour manager.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -77,6 +78,9 @@ public:
     std::vector<uint16_t> ColorMapWords;
     uint32_t ChromaPositioning = 1;
     TFloatArray YCbCrWeights;
+    // ReferenceBlackWhite of YCbCr: the codes of black and white luma and of the chroma range
+    // (0, 255, 128, 255, 128, 255 when absent: the full range the conversion expects).
+    TFloatArray ReferenceBlackWhite;
 
 protected:
     // SamplesPerPixel as stored (SampleCount leaves out the skipped extra samples), the kinds
@@ -91,6 +95,14 @@ private:
     uint32_t ValueAt(const std::vector<uint8_t>& bytes, uint16_t fieldType, size_t index) const;
     void ReadIFD(TStream& stream, uint32_t offset);
     void SetupColors(TStream& stream);
+    bool HasSubsampledChroma() const;
+    // YCbCr stored in data units: chroma subsampled, and not JPEG data (libjpeg expands those).
+    bool HasDataUnits() const;
+    // 8-bit YCbCr codes of another range than the full one, brought to it (YCbCrCodes[k] for
+    // sample k) before conversion; empty when the codes already span it.
+    void SetupYCbCrCodes();
+    void ScaleYCbCrCodes(uint8_t* row, uint64_t width, uint32_t plane) const;
+    std::vector<std::array<uint8_t, 256>> YCbCrCodes;
     std::unique_ptr<TDecoder> CreateDecoder(TStream& stream);
     // Decodes the chunks; rows of single-plane strips go straight into the bitmap (image left
     // empty), others are gathered in image and converted by ConvertRows.

@@ -1,10 +1,12 @@
-// The strips or tiles of a TIFF image: each is read, decoded, un-differenced by the predictor and
-// copied into the image's rows; then each row is gathered from its planes, cleared of the extra
-// samples the bitmap has no room for, and converted into the bitmap.
+// The strips or tiles of a TIFF image: each is read, decoded, spread from data units (subsampled
+// YCbCr), un-differenced by the predictor and converted or copied into the image's rows; each row
+// is gathered from its planes, cleared of the extra samples the bitmap has no room for, and
+// converted into the bitmap.
 #include <algorithm>
 #include <cstring>
 
 #include "codecs/lz77_decoder.h"
+#include "codecs/tiff_lzw_decoder.h"
 #include "formats/byte_view.h"
 #include "formats/decoding_limits.h"
 #include "formats/readers/tiff.h"
@@ -23,13 +25,34 @@ uint8_t ReverseByte(uint8_t b) {
     return static_cast<uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
 }
 
+// 8-bit samples, N (1 to 4) to a pixel: the running sums stay in registers instead of being read
+// back from the row a few bytes after they were stored (bytes may alias anything, so an array of
+// sums would live in memory too).
+template <unsigned N>
+void UndoPredictor8(uint8_t* row, uint64_t width) {
+    if (width == 0) return;
+    unsigned s0 = row[0], s1 = N > 1 ? row[1] : 0, s2 = N > 2 ? row[2] : 0, s3 = N > 3 ? row[3] : 0;
+    for (uint8_t *p = row + N, *end = row + width * N; p < end; p += N) {
+        p[0] = static_cast<uint8_t>(s0 += p[0]);
+        if constexpr (N > 1) p[1] = static_cast<uint8_t>(s1 += p[1]);
+        if constexpr (N > 2) p[2] = static_cast<uint8_t>(s2 += p[2]);
+        if constexpr (N > 3) p[3] = static_cast<uint8_t>(s3 += p[3]);
+    }
+}
+
 // Horizontal differencing undone over one row of width pixels, per sample at its own width
 // (16- and 32-bit samples in the file's byte order), each sample adding the one stride samples
 // before it.
 void UndoPredictor(uint8_t* row, uint64_t width, uint32_t stride, unsigned bits, bool big) {
     const uint64_t count = width * stride;
     if (bits == 8) {
-        for (uint64_t i = stride; i < count; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - stride]);
+        switch (stride) {
+        case 1: UndoPredictor8<1>(row, width); break;
+        case 3: UndoPredictor8<3>(row, width); break;
+        case 4: UndoPredictor8<4>(row, width); break;
+        default:
+            for (uint64_t i = stride; i < count; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - stride]);
+        }
     } else if (bits == 16) {
         for (uint64_t i = stride; i < count; ++i) {
             uint8_t* p = row + 2 * i;
@@ -43,6 +66,29 @@ void UndoPredictor(uint8_t* row, uint64_t width, uint32_t stride, unsigned bits,
             const uint8_t* q = row + 4 * (i - stride);
             const uint32_t v = (big ? LoadU32BE(p) : LoadU32LE(p)) + (big ? LoadU32BE(q) : LoadU32LE(q));
             big ? StoreU32BE(p, v) : StoreU32LE(p, v);
+        }
+    }
+}
+
+// Subsampled YCbCr as stored: bands of v rows, each a row of data units (h × v luma samples, row
+// by row, then one Cb and one Cr), the last unit of a band and the last band padded to whole
+// units. Spread into width × height pixels of Y, Cb, Cr, each unit's chroma on all its pixels.
+void ExpandDataUnits(const uint8_t* units, uint8_t* pixels, uint64_t width, uint64_t height, unsigned h, unsigned v) {
+    const uint64_t across = CeilDiv(width, h);
+    const unsigned unitBytes = h * v + 2;
+    for (uint64_t band = 0; band * v < height; ++band) {
+        const uint8_t* unit = units + band * across * unitBytes;
+        for (uint64_t u = 0; u < across; ++u, unit += unitBytes) {
+            const uint8_t cb = unit[h * v], cr = unit[h * v + 1];
+            const unsigned columns = static_cast<unsigned>(std::min<uint64_t>(h, width - u * h));
+            for (unsigned j = 0; j < v && band * v + j < height; ++j) {
+                uint8_t* out = pixels + ((band * v + j) * width + u * h) * 3;
+                for (unsigned i = 0; i < columns; ++i, out += 3) {
+                    out[0] = unit[j * h + i];
+                    out[1] = cb;
+                    out[2] = cr;
+                }
+            }
         }
     }
 }
@@ -106,10 +152,21 @@ void TTIFFGraphic::DecodeImage(TStream& stream, TDecoder* decoder, std::vector<u
     p.StripTotal = static_cast<uint32_t>(total);
     p.LineBytes = static_cast<uint32_t>(chunkRowBytes);
 
+    // Data units of subsampled YCbCr: a chunk holds bands of unitV rows, decoded as stored and
+    // spread into rows of pixels before they go on.
+    const bool units = HasDataUnits();
+    const unsigned unitH = units ? ColorManager.SubsamplingH() : 1, unitV = units ? ColorManager.SubsamplingV() : 1;
+    const uint64_t bandBytes = units ? CeilDiv(chunkWidth, unitH) * (unitH * unitV + 2) : chunkRowBytes;
+    const auto storedBytes = [&](uint64_t rows) { return CeilDiv(rows, unitV) * bandBytes; };
+
     const bool reverse = p.Flags.Contains(TImageOption::ioReversed) && !IsFax(p.CompressionKind);
     const bool predictor = p.PredictorKind == 2 && p.CompressionKind != TCompressionType::ctNone;
     auto* lz77 = dynamic_cast<TLZ77Decoder*>(decoder);
-    std::vector<uint8_t> chunk(static_cast<size_t>(chunkRowBytes * chunkHeight));
+    // Inflate and LZW tell where their output ends: only the rest of the chunk is cleared, after
+    // them (a failed whole-stream try of inflate may also have written there).
+    const bool endKnown = lz77 != nullptr || dynamic_cast<TTIFFLZWDecoder*>(decoder) != nullptr;
+    std::vector<uint8_t> chunk(static_cast<size_t>(storedBytes(chunkHeight)));
+    std::vector<uint8_t> pixels(units ? static_cast<size_t>(chunkRowBytes * chunkHeight) : 0);
     std::vector<uint8_t> packed;
     std::vector<uint8_t> scratch;
     const bool direct = image.empty();
@@ -119,7 +176,7 @@ void TTIFFGraphic::DecodeImage(TStream& stream, TDecoder* decoder, std::vector<u
         const uint64_t plane = s / perPlane, r = s % perPlane;
         const uint64_t y0 = (r / across) * chunkHeight, x0 = (r % across) * chunkWidth;
         const uint64_t rows = tiled ? chunkHeight : std::min(chunkHeight, height - y0);
-        const uint64_t decodedBytes = rows * chunkRowBytes;
+        const uint64_t decodedBytes = storedBytes(rows);
 
         const int64_t position = StartPosition + int64_t(offsets[s]);
         uint64_t wanted = s < counts.size() ? counts[s] : decodedBytes;
@@ -140,7 +197,7 @@ void TTIFFGraphic::DecodeImage(TStream& stream, TDecoder* decoder, std::vector<u
         if (reverse)
             for (uint64_t i = 0; i < got; ++i) target[i] = ReverseByte(target[i]);
         // Whatever the data does not reach stays zero.
-        std::fill(decoder == nullptr ? chunk.begin() + static_cast<std::ptrdiff_t>(got) : chunk.begin(), chunk.end(), 0);
+        if (!endKnown) std::fill(decoder == nullptr ? chunk.begin() + static_cast<std::ptrdiff_t>(got) : chunk.begin(), chunk.end(), 0);
 
         p.RowCursor = static_cast<uint32_t>(y0);
         p.StripCursor = static_cast<uint32_t>(s);
@@ -149,14 +206,19 @@ void TTIFFGraphic::DecodeImage(TStream& stream, TDecoder* decoder, std::vector<u
             std::span<uint8_t> destination(chunk.data(), static_cast<size_t>(decodedBytes));
             decoder->Decode(source, destination, static_cast<int64_t>(got), static_cast<int64_t>(decodedBytes));
             if (lz77 != nullptr && lz77->InflateResult() < 0) Fail(vsCompression);
+            if (endKnown) std::fill(chunk.begin() + (destination.data() - chunk.data()), chunk.end(), 0);
         }
+
+        if (units) ExpandDataUnits(chunk.data(), pixels.data(), chunkWidth, rows, unitH, unitV);
+        uint8_t* const firstRow = units ? pixels.data() : chunk.data();
 
         const uint64_t rowsInImage = std::min(rows, height - std::min(height, y0));
         const uint64_t xBytes = x0 * pixelBits / 8;
         const uint64_t copyBytes = std::min(chunkRowBytes, planeRowBytes - std::min(planeRowBytes, xBytes));
         for (uint64_t y = 0; y < rowsInImage; ++y) {
-            uint8_t* row = chunk.data() + y * chunkRowBytes;
+            uint8_t* row = firstRow + y * chunkRowBytes;
             if (predictor) UndoPredictor(row, chunkWidth, planeSamples, p.SampleBits, big);
+            ScaleYCbCrCodes(row, chunkWidth, static_cast<uint32_t>(plane));
             if (direct) {
                 ConvertRow(row, 0, static_cast<uint32_t>(y0 + y), scratch);
                 phase.Row(static_cast<uint32_t>(y0 + y), static_cast<uint32_t>(height));
@@ -169,11 +231,23 @@ void TTIFFGraphic::DecodeImage(TStream& stream, TDecoder* decoder, std::vector<u
     // Rows no strip reaches are converted from zero samples, as a short strip's are.
     if (direct && converted < height) {
         std::vector<uint8_t> zeros(static_cast<size_t>(planeRowBytes), 0);
+        ScaleYCbCrCodes(zeros.data(), width, 0);
         for (uint64_t y = converted; y < height; ++y) {
             ConvertRow(zeros.data(), 0, static_cast<uint32_t>(y), scratch);
             phase.Row(static_cast<uint32_t>(y), static_cast<uint32_t>(height));
         }
     }
+}
+
+void TTIFFGraphic::ScaleYCbCrCodes(uint8_t* row, uint64_t width, uint32_t plane) const {
+    if (YCbCrCodes.empty()) return;
+    if (ImageProperties.PlanarLayout == 2) {
+        if (plane < 3)
+            for (uint64_t x = 0; x < width; ++x) row[x] = YCbCrCodes[plane][row[x]];
+        return;
+    }
+    for (uint64_t x = 0; x < width; ++x, row += StoredSamples)
+        for (size_t k = 0; k < 3; ++k) row[k] = YCbCrCodes[k][row[k]];
 }
 
 void TTIFFGraphic::ConvertRows(const std::vector<uint8_t>& image, uint64_t planeRowBytes, TProgressPhase& phase) {

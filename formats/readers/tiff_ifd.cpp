@@ -326,6 +326,8 @@ bool TTIFFGraphic::ReadImageProperties(TStream& stream, uint32_t imageIndex) {
         ChromaPositioning = GetValue(tiff::kYCbCrPositioning, 1);
         GetValueList(stream, tiff::kYCbCrCoefficients, YCbCrWeights);
         if (YCbCrWeights.size() < 3) YCbCrWeights = {0.299f, 0.587f, 0.114f};
+        GetValueList(stream, tiff::kReferenceBlackWhite, ReferenceBlackWhite);
+        if (ReferenceBlackWhite.size() < 6) ReferenceBlackWhite = {0, 255, 128, 255, 128, 255};
     }
     p.PlanarLayout = GetValue(tiff::kPlanarConfiguration, 0);
     p.ResolutionX = GetFloatValue(stream, tiff::kXResolution, 0);

@@ -43,6 +43,7 @@ enum : uint16_t {
     kYCbCrCoefficients = 529,
     kYCbCrSubSampling = 530,
     kYCbCrPositioning = 531,
+    kReferenceBlackWhite = 532,
 };
 
 } // namespace tiff

@@ -174,6 +174,44 @@ TEST(LZ77Decoder, ResetEachCallDecodesOneStreamPerCall) {
     decoder.DecodeEnd();
 }
 
+// One stream per call is first inflated whole (libdeflate); whatever the data, the results are
+// those of zlib reading it as a continued stream: a whole stream with surplus bytes, a cut one,
+// less room than output, damage, and damage before a full flush.
+TEST(LZ77Decoder, ResetEachCallReportsWhatZlibReports) {
+    const std::vector<uint8_t> data = Sample(5000);
+    const std::vector<uint8_t> whole = Deflate({data});
+    std::vector<uint8_t> surplus = whole, cut(whole.begin(), whole.begin() + long(whole.size() / 2)), damaged = whole;
+    surplus.insert(surplus.end(), {1, 2, 3});
+    damaged[2] |= 0x06;
+    std::vector<uint8_t> flushed = Deflate({data, std::vector<uint8_t>(500, 0x5A)});
+    flushed[2] |= 0x06;
+    struct Case {
+        const std::vector<uint8_t>* packed;
+        size_t room;
+    };
+    for (const Case& c : {Case{&surplus, 5010}, Case{&cut, 5000}, Case{&whole, 3000}, Case{&damaged, 5000}, Case{&flushed, 5500}}) {
+        Result results[2];
+        std::span<const uint8_t> inputs[2];
+        for (const bool reset : {false, true}) {
+            TLZ77Decoder decoder(Z_PARTIAL_FLUSH, reset);
+            decoder.DecodeInit();
+            std::vector<uint8_t> out(c.room, 0);
+            std::span<const uint8_t> in(*c.packed);
+            std::span<uint8_t> room(out);
+            decoder.Decode(in, room, static_cast<int64_t>(in.size()), static_cast<int64_t>(room.size()));
+            out.resize(out.size() - room.size());
+            results[reset] = {out, decoder.InflateResult(), decoder.GetAvailableInput()};
+            inputs[reset] = in;
+            EXPECT_EQ(decoder.GetAvailableOutput(), room.size());
+            decoder.DecodeEnd();
+        }
+        EXPECT_EQ(results[1].output, results[0].output) << c.packed->size() << " " << c.room;
+        EXPECT_EQ(results[1].inflateResult, results[0].inflateResult) << c.packed->size() << " " << c.room;
+        EXPECT_EQ(results[1].availableInput, results[0].availableInput) << c.packed->size() << " " << c.room;
+        EXPECT_EQ(inputs[1].size(), inputs[0].size());
+    }
+}
+
 TEST(LZ77Decoder, EndingAStreamNeverSetUpRaises) {
     TLZ77Decoder decoder(Z_PARTIAL_FLUSH, false);
     try {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace vermaline {
@@ -46,12 +47,14 @@ Bytes Pack(const std::vector<unsigned>& codes, bool oldStyle) {
     return out;
 }
 
+// The output, up to where the decoder says it ends.
 Bytes Decode(const Bytes& packed, size_t room) {
     Bytes out(room, 0xEE);
     TTIFFLZWDecoder decoder;
     std::span<const uint8_t> source(packed);
     std::span<uint8_t> destination(out);
     decoder.Decode(source, destination, int64_t(packed.size()), int64_t(room));
+    out.resize(room - destination.size());
     return out;
 }
 
@@ -62,6 +65,37 @@ TEST(TIFFLZW, StringsAndTheCodeNotYetInTheTable) {
         EXPECT_EQ(Decode(packed, 7), (Bytes{'A', 'B', 'A', 'B', 'A', 'B', 'A'})) << oldStyle;
         // The destination bounds the output.
         EXPECT_EQ(Decode(packed, 3), (Bytes{'A', 'B', 'A'}));
+    }
+}
+
+TEST(TIFFLZW, LongStringsWithRoomToSpareAndAtTheEnd) {
+    // A B <AB>, then codes each being defined (lengths 3 to 23), then earlier long strings again;
+    // the expected output from a table of strings. With room to spare the strings are copied by
+    // words; with the room ending inside the last string they are cut there.
+    std::vector<unsigned> codes{256, 'A', 'B', 258};
+    std::vector<std::string> table(258);
+    table['A'] = "A";
+    table['B'] = "B";
+    std::string expected = "ABAB", previous = "AB";
+    table.push_back("AB");
+    table.push_back("BA");
+    for (unsigned code = 260; code <= 280; ++code) {
+        codes.push_back(code);
+        table.push_back(previous + previous[0]);
+        previous = table.back();
+        expected += previous;
+    }
+    for (const unsigned code : {275u, 280u, 262u, 270u}) {
+        codes.push_back(code);
+        table.push_back(previous + table[code][0]);
+        previous = table[code];
+        expected += previous;
+    }
+    codes.push_back(257);
+    const Bytes all(expected.begin(), expected.end());
+    for (const bool oldStyle : {false, true}) {
+        EXPECT_EQ(Decode(Pack(codes, oldStyle), all.size() + 64), all) << oldStyle;
+        EXPECT_EQ(Decode(Pack(codes, oldStyle), all.size() - 5), Bytes(all.begin(), all.end() - 5)) << oldStyle;
     }
 }
 
@@ -81,9 +115,9 @@ TEST(TIFFLZW, WidthGrowsAtTheStylesPoint) {
 }
 
 TEST(TIFFLZW, InvalidCodeEndsTheData) {
-    // 300 is beyond the table: the output stops there and the rest stays as it was.
-    EXPECT_EQ(Decode(Pack({256, 'x', 300, 'y', 257}, false), 3), (Bytes{'x', 0xEE, 0xEE}));
-    EXPECT_EQ(Decode(Bytes{}, 2), (Bytes{0xEE, 0xEE}));
+    // 300 is beyond the table: the output stops there.
+    EXPECT_EQ(Decode(Pack({256, 'x', 300, 'y', 257}, false), 3), (Bytes{'x'}));
+    EXPECT_EQ(Decode(Bytes{}, 2), (Bytes{}));
 }
 
 } // namespace

@@ -6,6 +6,8 @@ The picture mixes smooth gradients, noise and flat runs, with an odd width so th
 padded in the file."""
 import os
 import random
+import struct
+import zlib
 import subprocess
 import sys
 
@@ -105,6 +107,8 @@ tiffcp("pil_rgb_raw.tif", "cp_rgb_jpeg_ycbcr.tif", "-c", "jpeg:90")
 tiffcp("pil_rgb_raw.tif", "cp_rgb_jpeg_strips.tif", "-c", "jpeg:90", "-r", "16")
 tiffcp("pil_rgb_raw.tif", "cp_rgb_jpeg_tiled.tif", "-c", "jpeg:r:90", "-t", "-w", "16", "-l", "16")
 tiffcp("pil_grey_raw.tif", "cp_grey_jpeg.tif", "-c", "jpeg:90")
+# Separate planes of RGB JPEG: one single-component JPEG stream per plane.
+tiffcp("pil_rgb_raw.tif", "cp_rgb_planar_jpeg.tif", "-p", "separate", "-c", "jpeg:r:90")
 
 
 def convert(name, *options):
@@ -125,3 +129,130 @@ subprocess.run(["convert", os.path.join(out, "pil_rgba_raw.tif"), "-define", "ti
                 os.path.join(out, "im_rgba_associated.tif")], check=True)
 subprocess.run(["convert", os.path.join(out, "pil_rgba_raw.tif"), "-define", "tiff:alpha=unassociated",
                 os.path.join(out, "im_rgba_unassociated.tif")], check=True)
+
+
+
+def packbits(data):
+    """PackBits: runs of 3 to 128 equal bytes as repeats, the rest as literals of up to 128."""
+    out, i = bytearray(), 0
+    while i < len(data):
+        run = 1
+        while i + run < len(data) and run < 128 and data[i + run] == data[i]:
+            run += 1
+        if run >= 3:
+            out += bytes((257 - run, data[i]))
+            i += run
+            continue
+        start = i
+        while i < len(data) and i - start < 128 and not (i + 2 < len(data) and data[i] == data[i + 1] == data[i + 2]):
+            i += 1
+        out += bytes((i - start - 1,)) + data[start:i]
+    return bytes(out)
+
+
+def lzw(data):
+    """TIFF LZW, most significant bit first, the width growing one code early; small inputs only
+    (the table never fills, so no clear code is needed after the first)."""
+    bits, count, out = 0, 0, bytearray()
+    read_next, width, first = 258, 9, True
+
+    def emit(code):
+        nonlocal bits, count, read_next, width, first
+        bits, count = (bits << width) | code, count + width
+        while count >= 8:
+            out.append((bits >> (count - 8)) & 0xFF)
+            count -= 8
+        # The reader adds an entry for every code but the first, then widens one code early.
+        if not first and code != 257:
+            read_next += 1
+            if read_next + 1 >= (1 << width) and width < 12:
+                width += 1
+        first = False
+
+    table, string = {bytes([i]): i for i in range(256)}, b""
+    emit(256)
+    first = True
+    for byte in data:
+        longer = string + bytes([byte])
+        if longer in table:
+            string = longer
+            continue
+        emit(table[string])
+        table[longer] = 258 + len(table) - 256
+        assert len(table) < 4000
+        string = bytes([byte])
+    if string:
+        emit(table[string])
+    emit(257)
+    if count:
+        out.append((bits << (8 - count)) & 0xFF)
+    return bytes(out)
+
+
+def ycbcr_units(name, h, v, rows_per_strip, compression=1, big=False, tile=None, video=False):
+    """YCbCr in data units of h x v luma samples followed by Cb and Cr, written here because no
+    peer tool writes subsampled YCbCr but through JPEG (tiffcp refuses to copy it): each unit's
+    chroma is the mean over its pixels; units past the right and bottom edges repeat the last
+    column and row. Compression 1 (none), 5 (LZW), 8 (Deflate, zlib) or 32773 (PackBits). In
+    strips of rows_per_strip rows, or in tiles of tile = (width, length) pixels. With video, the
+    codes span 16..235 (luma) and 16..240 (chroma), which ReferenceBlackWhite says."""
+    full = rgb.convert("YCbCr").load()
+    squeeze = lambda c: (16 + c[0] * 219 // 255, 128 + (c[1] - 128) * 112 // 127, 128 + (c[2] - 128) * 112 // 127)
+    ycc = {(x, y): squeeze(full[x, y]) if video else full[x, y] for x in range(W) for y in range(H)}
+    at = lambda x, y: ycc[min(x, W - 1), min(y, H - 1)]
+
+    def units(left_edge, right_edge, top, bottom):
+        data = bytearray()
+        for band in range(top, bottom, v):
+            for left in range(left_edge, right_edge, h):
+                cells = [at(left + i, band + j) for j in range(v) for i in range(h)]
+                inside = [ycc[x, y] for y in range(band, min(H, band + v)) for x in range(left, min(W, left + h))] or cells
+                data += bytes(c[0] for c in cells)
+                data += bytes((sum(c[1] for c in inside) // len(inside), sum(c[2] for c in inside) // len(inside)))
+        return {1: bytes, 5: lzw, 8: zlib.compress, 32773: packbits}[compression](bytes(data))
+
+    if tile:
+        tw, tl = tile
+        chunks = [units(x, x + tw, y, y + tl) for y in range(0, H, tl) for x in range(0, W, tw)]
+        layout = [(322, 3, [tw]), (323, 3, [tl]), (324, 4, None), (325, 4, [len(c) for c in chunks])]
+    else:
+        chunks = [units(0, W, top, min(H, top + rows_per_strip)) for top in range(0, H, rows_per_strip)]
+        layout = [(273, 4, None), (278, 3, [rows_per_strip]), (279, 4, [len(c) for c in chunks])]
+    strips = chunks
+    order = ">" if big else "<"
+    pixels = b"".join(strips)
+    offsets = [8 + sum(len(s) for s in strips[:i]) for i in range(len(strips))]
+    layout = [(tag, kind, values or offsets) for tag, kind, values in layout]
+    entries = sorted([(256, 3, [W]), (257, 3, [H]), (258, 3, [8, 8, 8]), (259, 3, [compression]), (262, 3, [6]),
+                      (277, 3, [3]), (284, 3, [1]), (530, 3, [h, v])] + layout
+                     + ([(532, 5, [16, 1, 235, 1, 128, 1, 240, 1, 128, 1, 240, 1])] if video else []))
+    ifd_at = 8 + len(pixels) + len(pixels) % 2
+    extra_at = ifd_at + 2 + 12 * len(entries) + 4
+    ifd, extra = struct.pack(order + "H", len(entries)), b""
+    for tag, kind, values in entries:
+        packed = struct.pack(order + "%d%s" % (len(values), "H" if kind == 3 else "I"), *values)
+        count = len(values) // 2 if kind == 5 else len(values)  # rationals: numerator, denominator
+        if len(packed) <= 4:
+            ifd += struct.pack(order + "HHI", tag, kind, count)[:8] + packed.ljust(4, b"\0")
+        else:
+            ifd += struct.pack(order + "HHII", tag, kind, count, extra_at + len(extra))
+            extra += packed
+    header = (b"MM" if big else b"II") + struct.pack(order + "HI", 42, ifd_at)
+    with open(os.path.join(out, name), "wb") as f:
+        f.write(header + pixels + b"\0" * (len(pixels) % 2) + ifd + b"\0" * 4 + extra)
+
+
+# Subsampled YCbCr: every factor pair libtiff reads, odd width and height, one strip and strips
+# of 8 rows, tiles, LZW, Deflate and PackBits, big-endian.
+for h, v in ((2, 2), (2, 1), (4, 2), (4, 4), (4, 1)):
+    ycbcr_units("hand_ycbcrsub%d%d_raw.tif" % (h, v), h, v, H)
+    ycbcr_units("hand_ycbcrsub%d%d_strips8.tif" % (h, v), h, v, 8)
+ycbcr_units("hand_ycbcrsub22_zip.tif", 2, 2, 8, compression=8)
+ycbcr_units("hand_ycbcrsub42_packbits.tif", 4, 2, 8, compression=32773)
+ycbcr_units("hand_ycbcrsub22_lzw.tif", 2, 2, 8, compression=5)
+ycbcr_units("hand_ycbcrsub42_tiled.tif", 4, 2, 0, tile=(16, 16))
+# Codes in the video range, with ReferenceBlackWhite 16 235 128 240 128 240: subsampled and not.
+ycbcr_units("hand_ycbcrsub22_video.tif", 2, 2, 8, video=True)
+ycbcr_units("hand_ycbcrsub11_video_lzw.tif", 1, 1, 8, compression=5, video=True)
+ycbcr_units("hand_ycbcrsub22_tiled_zip.tif", 2, 2, 0, compression=8, tile=(32, 16))
+ycbcr_units("hand_ycbcrsub21_big_zip.tif", 2, 1, 6, compression=8, big=True)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,15 @@ std::unique_ptr<TTIFFGraphic> Load(const Bytes& bytes) { return test::LoadBytes<
 
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
-// Every fixture loads with Pillow's pixels; JPEG within 2 levels.
+// libtiff's own RGB image of a file (tiff2rgba), through Pillow; nullopt when either fails.
+std::optional<test::RgbaImage> LibtiffDecode(const std::string& path) {
+    const std::string rgb = TempDir() + "/libtiff_rgb.tif";
+    if (Run("tiff2rgba -n -c none '" + path + "' '" + rgb + "'") != 0) return std::nullopt;
+    return PillowDecode(rgb);
+}
+
+// Every fixture loads with Pillow's pixels; JPEG within 2 levels. Pillow reads no subsampled
+// YCbCr but JPEG's, libtiff does.
 TEST(TIFFReader, LoadsWhatPillowLoads) {
     const std::vector<std::string> names = ListFolder(Fixtures());
     ASSERT_GT(names.size(), 100u);
@@ -51,7 +60,7 @@ TEST(TIFFReader, LoadsWhatPillowLoads) {
         if (Contains(name, "lab")) continue;  // below, against linear light
         // Pillow clips 16-bit grey to 8 bits and does not read back its YCbCr files.
         const bool magick = Contains(name, "grey16") || Contains(name, "ycbcr");
-        const auto expected = magick ? MagickDecode(path) : PillowDecode(path);
+        const auto expected = Contains(name, "ycbcrsub") ? LibtiffDecode(path) : magick ? MagickDecode(path) : PillowDecode(path);
         if (!expected) {
             ADD_FAILURE() << name << ": no reference pixels";
             continue;
@@ -63,8 +72,9 @@ TEST(TIFFReader, LoadsWhatPillowLoads) {
             ADD_FAILURE() << name << ": " << e.what();
             continue;
         }
-        // JPEG within 2 levels; YCbCr within the rounding of two conversions.
-        const int tolerance = Contains(name, "jpeg") ? 2 : Contains(name, "ycbcr") ? 1 : 0;
+        // JPEG within 2 levels; YCbCr within the rounding of two conversions, video-range YCbCr
+        // within 3 (its codes are rescaled to whole codes first; libtiff keeps the fractions).
+        const int tolerance = Contains(name, "jpeg") ? 2 : Contains(name, "video") ? 3 : Contains(name, "ycbcr") ? 1 : 0;
         EXPECT_LE(MaxDifference(ToRgba(*image), *expected, image->AlphaChannel()), tolerance) << name;
     }
 }
@@ -241,6 +251,24 @@ TEST(TIFFReader, DamagedFilesRaiseTheirMessages) {
               "Ne peux pas charger l'image. Format de fichier TIF/TIFF invalide ou inattendue.");
     EXPECT_EQ(LoadError(MakeTIFF(false, {GreyTags(2, 2, {{258, 3, {12}}})}, Bytes(4, 0))),
               "Format de couleur invalide dans le fichier TIF/TIFF.");
+}
+
+TEST(TIFFReader, SubsampledYCbCrOutsideWhatDataUnitsAllow) {
+    // Factors other than 1, 2, 4 and vertical above horizontal: the colour manager's messages;
+    // 16-bit samples, the predictor over data units and subsampled JPEG planes: the format
+    // message.
+    const auto ycbcr = [](std::vector<uint64_t> factors, const std::vector<Tag>& more = {}) {
+        std::vector<Tag> tags{{262, 3, {6}}, {277, 3, {3}}, {258, 3, {8, 8, 8}}, {530, 3, factors}};
+        tags.insert(tags.end(), more.begin(), more.end());
+        return MakeTIFF(false, {GreyTags(4, 2, tags)}, Bytes(24, 0));
+    };
+    EXPECT_EQ(LoadError(ycbcr({3, 1})), "Subsampling value is invalid. Allowed are 1, 2 and 4.");
+    EXPECT_EQ(LoadError(ycbcr({1, 2})), "Vertical subsampling value must be <= horizontal subsampling value.");
+    EXPECT_EQ(LoadError(ycbcr({2, 2}, {{258, 3, {16, 16, 16}}})), "Format de couleur invalide dans le fichier TIF/TIFF.");
+    EXPECT_EQ(LoadError(ycbcr({2, 2}, {{259, 3, {8}}, {317, 3, {2}}})), "Format de couleur invalide dans le fichier TIF/TIFF.");
+    EXPECT_EQ(LoadError(ycbcr({2, 2}, {{317, 3, {2}}})), "");
+    // JPEG in separate planes with subsampled chroma planes (which would need enlarging).
+    EXPECT_EQ(LoadError(ycbcr({2, 2}, {{259, 3, {7}}, {284, 3, {2}}})), "Format de couleur invalide dans le fichier TIF/TIFF.");
 }
 
 TEST(TIFFReader, ShortAndUncountedStrips) {

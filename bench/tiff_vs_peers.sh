@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Whole-process TIFF decoding beside ImageMagick and libtiff's tiff2rgba: CPU time (user and
+# system) of ours (vermaline-convert --info loads and decodes the file), `convert FILE ppm:-`
+# and `tiff2rgba` on a 12-megapixel RGB picture uncompressed, PackBits, LZW and Deflate with the
+# predictor and JPEG, and on a 1728 x 2200 text page in Group 3 and Group 4. Prints the median
+# over the runs. CPU time, not wall time: the machine is shared. tiff_reader_bench compares the
+# decoding alone with libtiff in process.
+#   bench/tiff_vs_peers.sh [path/to/vermaline-convert] [runs]
+set -euo pipefail
+convert_bin=${1:-build/app/cli/vermaline-convert}
+runs=${2:-5}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+convert -seed 3 -size 4000x3000 plasma:fractal -blur 0x2 -depth 8 -type TrueColor -compress None "$work/none.tif"
+tiffcp -c packbits "$work/none.tif" "$work/packbits.tif"
+tiffcp -c lzw:2 "$work/none.tif" "$work/lzw.tif"
+tiffcp -c zip:2 "$work/none.tif" "$work/deflate.tif"
+tiffcp -c jpeg:90 "$work/none.tif" "$work/jpeg.tif"
+# A page of text-like lines: words of ink blocks with letter gaps.
+/usr/bin/python3 - "$work/page.tif" <<'PY'
+import random, sys
+from PIL import Image, ImageDraw
+rng = random.Random(5)
+page = Image.new("1", (1728, 2200), 1)
+draw = ImageDraw.Draw(page)
+for top in range(150, 2050, 36):
+    x = 150
+    while x < 1550:
+        for _ in range(rng.randrange(2, 9)):
+            w = rng.randrange(6, 14)
+            draw.rectangle([x, top + rng.randrange(0, 6), x + w, top + 22], fill=0)
+            x += w + 3
+        x += 14
+page.save(sys.argv[1], compression="raw")
+PY
+tiffcp -c g3:1d "$work/page.tif" "$work/group3.tif"
+tiffcp -c g4 "$work/page.tif" "$work/group4.tif"
+
+# CPU seconds (user + system) of a command; its output is discarded.
+cpu_timed() {
+  local TIMEFORMAT='%U %S'
+  { time "$@" >/dev/null 2>&1; } 2>&1 | awk '{ print $1 + $2 }'
+}
+source "$(dirname "$0")/timing.sh"
+
+for file in none packbits lzw deflate jpeg group3 group4; do
+  tif="$work/$file.tif"
+  for tool in ours magick tiff2rgba; do
+    for _ in $(seq "$runs"); do
+      case $tool in
+        ours) cpu_timed "$convert_bin" --info "$tif" ;;
+        magick) cpu_timed convert "$tif" ppm:- ;;
+        tiff2rgba) cpu_timed tiff2rgba -c none "$tif" "$work/out.tif" ;;
+      esac
+    done | median | xargs printf '%-9s %-9s %.3f s\n' "$file" "$tool"
+  done
+done
