@@ -73,21 +73,28 @@ TBitmap* TGIFSubImage::GetBitmap() {
     return bitmap_.get();
 }
 
-std::unique_ptr<TBitmap> TGIFSubImage::DoGetBitmap() {
+std::unique_ptr<TBitmap> TGIFSubImage::NewEmptyRendering() {
     auto bitmap = std::make_unique<TBitmap>();
-    if (Empty()) {
-        bitmap->SetPixelFormat(TPixelFormat::pf8bit);
-        bitmap->SetPalette(CopyPalette(GetPalette()));
-        bitmap->SetSize(Width(), Height());
-        return bitmap;
-    }
+    bitmap->SetPixelFormat(TPixelFormat::pf8bit);
+    bitmap->SetPalette(CopyPalette(GetPalette()));
+    bitmap->SetSize(Width(), Height());
+    return bitmap;
+}
+
+std::unique_ptr<TBitmap> TGIFSubImage::NewPendingMask() {
+    const bool buildMask = maskPending_ && transparentFlag_ && controlExtension_ && !mask_;
+    maskPending_ = false;
+    return buildMask ? NewMask(Width(), Height()) : nullptr;
+}
+
+std::unique_ptr<TBitmap> TGIFSubImage::DoGetBitmap() {
+    if (Empty()) return NewEmptyRendering();
+    auto bitmap = std::make_unique<TBitmap>();
     TGIFImage& image = OwnerImage();
     TDIBWriter writer(*bitmap, TPixelFormat::pf8bit, Width(), Height(), GetPalette());
 
-    const bool buildMask = maskPending_ && transparentFlag_ && controlExtension_ && !mask_;
-    maskPending_ = false;
     const uint8_t t = controlExtension_ ? controlExtension_->GetTransparentColorIndex() : 0;
-    std::unique_ptr<TBitmap> mask = buildMask ? NewMask(Width(), Height()) : nullptr;
+    std::unique_ptr<TBitmap> mask = NewPendingMask();
 
     const size_t width = static_cast<size_t>(Width());
     for (int y = 0; y < Height(); ++y) {
@@ -104,23 +111,16 @@ std::unique_ptr<TBitmap> TGIFSubImage::DoGetBitmap() {
 }
 
 std::unique_ptr<TBitmap> TGIFSubImage::DoGetDitherBitmap() {
+    if (Empty()) return NewEmptyRendering();
     auto bitmap = std::make_unique<TBitmap>();
-    if (Empty()) {
-        bitmap->SetPixelFormat(TPixelFormat::pf8bit);
-        bitmap->SetPalette(CopyPalette(GetPalette()));
-        bitmap->SetSize(Width(), Height());
-        return bitmap;
-    }
     TGIFImage& image = OwnerImage();
     TNetscapeColorLookup lookup;
     TFloydSteinbergDitherer ditherer(Width(), lookup);
     TDIBWriter writer(*bitmap, TPixelFormat::pf8bit, Width(), Height(), GetPalette());
     const std::array<TGIFColor, 256> colors = IndexColors(ActiveColorMap());
 
-    const bool buildMask = maskPending_ && transparentFlag_ && controlExtension_ && !mask_;
-    maskPending_ = false;
     const uint8_t t = controlExtension_ ? controlExtension_->GetTransparentColorIndex() : 0;
-    std::unique_ptr<TBitmap> mask = buildMask ? NewMask(Width(), Height()) : nullptr;
+    std::unique_ptr<TBitmap> mask = NewPendingMask();
     uint8_t fill = 0;
     if (mask) {
         uint8_t r, g, b;

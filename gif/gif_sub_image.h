@@ -145,6 +145,11 @@ private:
     void AssignFrame(const TGIFSubImage& source);
     void AssignBitmap(const TBitmap& source);
     void AssignGraphic(const TGraphic& source);
+    // A rendering of a frame without pixels: the frame's size and palette, nothing drawn.
+    std::unique_ptr<TBitmap> NewEmptyRendering();
+    // A blank mask when one is still to be built (a transparent frame without a mask yet), else
+    // null; either way the mask is no longer pending.
+    std::unique_ptr<TBitmap> NewPendingMask();
 
     TImageDescriptor descriptor_;
     TGIFLocalColorMap colorMap_;
