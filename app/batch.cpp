@@ -1,15 +1,6 @@
 #include "app/batch.h"
 
-#include <exception>
-#include <optional>
-
-#include "app/batch_sources.h"
 #include "app/file_conversion.h"
-#include "app/output_writers.h"
-#include "app/progress_step.h"
-#include "app/target_size.h"
-#include "formats/platform/exceptions.h"
-#include "formats/platform/graphic.h"
 
 namespace vermaline {
 
@@ -21,9 +12,9 @@ struct TAcceptance {
     bool Gif = false;
 };
 
-TAcceptance ShowFormatDialog(TBatchWindow& window) {
+TAcceptance ShowFormatDialog(TBatchWindow& window, int formatIndex) {
     TAcceptance accepted;
-    switch (static_cast<TOutputFormat>(window.FormatIndex())) {
+    switch (static_cast<TOutputFormat>(formatIndex)) {
     case TOutputFormat::ofJpeg: accepted.Jpeg = window.ShowOptionsDialog(TOutputFormat::ofJpeg); break;
     case TOutputFormat::ofWindowsMetafile:
     case TOutputFormat::ofEnhancedMetafile:
@@ -35,63 +26,134 @@ TAcceptance ShowFormatDialog(TBatchWindow& window) {
     return accepted;
 }
 
-// The sources of the entries selected when the batch starts.
-TBatchSources SelectedSources(TBatchWindow& window) {
-    std::vector<std::string> sources;
-    for (int i = 0; i < window.EntryCount(); ++i)
-        if (window.EntrySelected(i)) sources.push_back(SourcePath(window.SourceFolder(), SplitEntry(window.EntryText(i))));
-    return TBatchSources(sources);
-}
-
-void ConvertEntry(TBatchWindow& window, int index, const TAcceptance& accepted, const TBatchSources& sources) {
-    const std::string text = window.EntryText(index);
-    window.ShowStatus(batch_texts::kLoading + text);
-    const TEntryName entry = SplitEntry(text);
-    const std::string source = SourcePath(window.SourceFolder(), entry);
-    // The user may preview another file while the window runs: this step keeps its own graphic.
-    const std::shared_ptr<TGraphic> loaded = window.LoadPreview(source);
-    TGraphic& graphic = *loaded;
-    if (window.Visualise()) window.ProcessMessages();
-
-    TConversionOptions options = window.Options();
-    options.JpegAccepted = accepted.Jpeg;
-    options.MetafileAccepted = accepted.Metafile;
-    options.GifAccepted = accepted.Gif;
-    const TTargetSize size = ComputeTargetSize(options.Size, graphic.Width(), graphic.Height());
-    window.ShowStatus(batch_texts::kConverting + text);
-    options.FormatIndex = window.FormatIndex();
-    const std::string destination = window.DestinationFolder();
-    if (HasWriter(options.FormatIndex))
-        sources.CheckOutput(source, OutputPath(destination, entry.BaseName, options.FormatIndex));
-    const std::optional<std::string> output = WriteOutput(graphic, size, destination, entry.BaseName, options);
-    window.ShowStatus(batch_texts::kWriting);
-    if (options.DeleteSource) {
-        window.ShowStatus(batch_texts::kDeleting);
-        DeleteConvertedSource(source, output);
-    }
-    window.StepProgress();
-}
+std::string Count(size_t n, const char* one, const char* many) { return std::to_string(n) + " " + (n > 1 ? many : one); }
 
 } // namespace
 
-void RunBatch(TBatchWindow& window) {
-    const int selected = window.SelectedCount();
-    if (selected == 0) return;
-    window.SetConverting(true);
-    try {
-        window.SetProgressStep(ProgressStep(selected));
-        window.ShowStatus(batch_texts::kStarting);
-        const TAcceptance accepted = ShowFormatDialog(window);
-        const TBatchSources sources = SelectedSources(window);
-        for (int i = 0; i < window.EntryCount(); ++i)
-            if (window.EntrySelected(i)) ConvertEntry(window, i, accepted, sources);
-        window.ShowStatus(batch_texts::kFinished);
-    } catch (const EAbort&) {
-        // The silent abort ends the batch without a message.
-    } catch (const std::exception& error) {
-        window.ShowError(error.what());
+std::string FinishedText(const TBatchSummary& summary) {
+    const char* head = summary.Stopped ? batch_texts::kStopped : batch_texts::kFinished;
+    if (!summary.Stopped && summary.Failed == 0 && summary.Warned == 0) return head;
+    std::string text = std::string(head) + " : " + Count(summary.Converted, "fichier converti", "fichiers convertis");
+    if (summary.Failed) text += ", " + Count(summary.Failed, "erreur", "erreurs");
+    if (summary.Warned) text += ", " + Count(summary.Warned, "avertissement", "avertissements");
+    return text;
+}
+
+TWindowBatch::TWindowBatch(TBatchWindow& window) : window_(window) {}
+
+TWindowBatch::~TWindowBatch() { job_.reset(); }
+
+void TWindowBatch::Start() {
+    if (job_) return;
+    std::vector<std::string> entries = window_.SelectedEntries();
+    if (entries.empty()) return;
+    window_.SetConverting(true);
+    window_.ShowProgress(0);
+    window_.ShowStatus(batch_texts::kStarting);
+    const int formatIndex = window_.FormatIndex();
+    const TAcceptance accepted = ShowFormatDialog(window_, formatIndex);
+
+    TConversionOptions options = window_.Options();
+    options.FormatIndex = formatIndex;
+    options.JpegAccepted = accepted.Jpeg;
+    options.MetafileAccepted = accepted.Metafile;
+    options.GifAccepted = accepted.Gif;
+    const std::string sourceFolder = window_.SourceFolder();
+    const std::string destination = window_.DestinationFolder();
+    std::vector<std::string> sources;
+    for (const std::string& entry : entries) sources.push_back(SourcePath(sourceFolder, SplitEntry(entry)));
+
+    entries_ = std::move(entries);
+    problems_.clear();
+    progress_ = 0;
+    progressChanged_ = false;
+    job_ = std::make_unique<TBatchJob>(TBatchPlan(sources, destination, formatIndex), destination, options,
+                                       window_.Jobs());
+    job_->BeforeFile = BeforeFile;
+    job_->Start(*this);
+}
+
+void TWindowBatch::RequestStop() {
+    if (job_) job_->RequestStop();
+}
+
+void TWindowBatch::Queue(std::function<void()> report) {
+    bool first;
+    {
+        std::lock_guard lock(queueLock_);
+        first = queue_.empty() && !progressChanged_;
+        if (report) queue_.push_back(std::move(report));
     }
-    window.SetConverting(false);
+    if (first) window_.Post([this] { ShowQueued(); });
+}
+
+void TWindowBatch::ShowQueued() {
+    std::vector<std::function<void()>> reports;
+    std::shared_ptr<TGraphic> preview;
+    bool progressChanged;
+    double progress;
+    {
+        std::lock_guard lock(queueLock_);
+        reports.swap(queue_);
+        preview = std::move(preview_);
+        preview_.reset();
+        progressChanged = progressChanged_;
+        progressChanged_ = false;
+        progress = progress_;
+    }
+    if (progressChanged) window_.ShowProgress(static_cast<int>(progress * kProgressMax));
+    if (preview && window_.Visualise()) window_.ShowConverted(std::move(preview));
+    for (auto& report : reports) report();
+}
+
+void TWindowBatch::FileStep(size_t index, TFileStep step) {
+    const std::string& entry = entries_[index];
+    switch (step) {
+    case TFileStep::fsLoading: Queue([this, text = batch_texts::kLoading + entry] { window_.ShowStatus(text); }); break;
+    case TFileStep::fsConverting:
+        Queue([this, text = batch_texts::kConverting + entry] { window_.ShowStatus(text); });
+        break;
+    case TFileStep::fsWriting: Queue([this] { window_.ShowStatus(batch_texts::kWriting); }); break;
+    case TFileStep::fsDisposing: Queue([this] { window_.ShowStatus(batch_texts::kDeleting); }); break;
+    }
+}
+
+void TWindowBatch::BatchProgress(double fraction) {
+    bool post;
+    {
+        std::lock_guard lock(queueLock_);
+        post = queue_.empty() && !progressChanged_;
+        progress_ = fraction;
+        progressChanged_ = true;
+    }
+    if (post) window_.Post([this] { ShowQueued(); });
+}
+
+void TWindowBatch::FileDone(const TFileReport& report, std::shared_ptr<TGraphic> graphic) {
+    if (graphic) {
+        std::lock_guard lock(queueLock_);
+        preview_ = std::move(graphic);
+    }
+    if (report.Failed || !report.Warnings.empty()) {
+        TFileReport problem = report;
+        problem.Source = entries_[report.Index];   // the name the user sees in the list
+        Queue([this, problem = std::move(problem)] { problems_.push_back(problem); });
+    } else {
+        Queue({});
+    }
+}
+
+void TWindowBatch::BatchDone(const TBatchSummary& summary) {
+    Queue([this, summary] { Finish(summary); });
+}
+
+void TWindowBatch::Finish(const TBatchSummary& summary) {
+    job_.reset();   // every worker has finished: this only joins them
+    if (!summary.Stopped) window_.ShowProgress(kProgressMax);
+    window_.ShowStatus(FinishedText(summary));
+    window_.SetConverting(false);
+    if (!problems_.empty()) window_.ShowProblems(problems_);
+    window_.BatchEnded();
 }
 
 } // namespace vermaline

@@ -13,6 +13,10 @@ inline constexpr int kOutputFormatCount = 7;
 // ".bmp" for 0 … ".tga" for 6; empty for any other index.
 const char* OutputExtension(int formatIndex);
 
+// What becomes of a source once its output is complete: kept, deleted ("--delete-source"), or
+// moved to the desktop trash ("Effacer" in the window, "--trash-source").
+enum class TSourceDisposal : int { sdKeep, sdDelete, sdTrash };
+
 // "Identique", "Proportionnelle", "Fixe".
 enum class TSizeMode : int { smSame, smProportional, smFixed };
 
@@ -61,7 +65,7 @@ struct TConversionOptions {
     bool MetafileAccepted = false;   // creator and description only when accepted
     TGifOptions Gif;
     bool GifAccepted = false;
-    bool DeleteSource = false;       // "Effacer"
+    TSourceDisposal Disposal = TSourceDisposal::sdKeep;
 };
 
 } // namespace vermaline

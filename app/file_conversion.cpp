@@ -1,14 +1,25 @@
 #include "app/file_conversion.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
-#include "app/batch_sources.h"
 #include "app/output_writers.h"
 #include "app/target_size.h"
+#include "app/trash.h"
+#include "formats/platform/exceptions.h"
 #include "formats/platform/file_names.h"
 #include "formats/platform/picture.h"
 
 namespace vermaline {
+
+namespace {
+
+// Loading takes most of a file's time; drawing and writing the rest.
+constexpr double kLoadShare = 0.8;
+
+} // namespace
 
 TEntryName SplitEntry(const std::string& entryText) {
     const std::string extension = ExtractFileExt(entryText);
@@ -28,22 +39,76 @@ bool SameFile(const std::string& a, const std::string& b) {
     return fs::equivalent(a, b, error);
 }
 
-bool DeleteConvertedSource(const std::string& sourcePath, const std::optional<std::string>& outputPath) {
-    if (!outputPath || SameFile(sourcePath, *outputPath)) return false;
-    return DeleteFile(sourcePath);
+bool DisposeOfSource(const std::string& sourcePath, const std::optional<std::string>& outputPath,
+                     TSourceDisposal disposal, const std::function<void(const std::string&)>& onWarning) {
+    const auto warn = [&](const std::string& message) {
+        if (onWarning) onWarning(message);
+    };
+    if (disposal == TSourceDisposal::sdKeep || !outputPath) return false;
+    if (SameFile(sourcePath, *outputPath)) {
+        warn(messages::kSourceIsItsOutput);
+        return false;
+    }
+    if (disposal == TSourceDisposal::sdTrash) {
+        const std::string failure = MoveToTrash(sourcePath);
+        if (!failure.empty()) warn(Format(messages::kSourceNotTrashed, failure.c_str()));
+        return failure.empty();
+    }
+    if (std::remove(sourcePath.c_str()) != 0) {
+        warn(Format(messages::kSourceNotDeleted, std::strerror(errno)));
+        return false;
+    }
+    return true;
+}
+
+void CheckSourceFile(const std::string& sourcePath) {
+    std::error_code error;
+    const auto status = std::filesystem::status(sourcePath, error);
+    if (std::filesystem::is_directory(status)) throw EFOpenError(messages::kSourceIsAFolder);
+    if (!std::filesystem::exists(status)) throw EFOpenError(messages::kSourceNotFound);
 }
 
 std::optional<std::string> ConvertFile(TPicture& picture, const std::string& sourcePath,
                                        const std::string& destinationFolder, const TConversionOptions& options,
-                                       const TBatchSources* batchSources) {
+                                       const TFileEvents& events) {
+    const auto step = [&](TFileStep s) {
+        if (events.OnStep) events.OnStep(s);
+    };
     const TEntryName entry = SplitEntry(ExtractFileName(sourcePath));
-    if (batchSources && HasWriter(options.FormatIndex))
-        batchSources->CheckOutput(sourcePath, OutputPath(destinationFolder, entry.BaseName, options.FormatIndex));
-    picture.LoadFromFile(sourcePath);
+    step(TFileStep::fsLoading);
+    CheckSourceFile(sourcePath);
+    if (events.OnProgress)
+        picture.OnProgress = [&](TGraphic&, TProgressStage stage, uint8_t percent, bool, const TRect&, const std::string&) {
+            if (stage == TProgressStage::psRunning) events.OnProgress(kLoadShare * std::min<int>(percent, 100) / 100.0);
+        };
+    picture.OnWarning = events.OnWarning;
+    {
+        // The loaded graphic may outlive this call (the window's preview shows it): it keeps no
+        // handler that points into this conversion.
+        struct TDetach {
+            TPicture& Picture;
+            ~TDetach() {
+                Picture.OnProgress = nullptr;
+                Picture.OnWarning = nullptr;
+                if (TGraphic* g = Picture.Graphic()) {
+                    g->OnProgress = nullptr;
+                    g->OnWarning = nullptr;
+                }
+            }
+        } detach{picture};
+        picture.LoadFromFile(sourcePath);
+    }
     TGraphic& graphic = *picture.Graphic();
+    if (events.OnProgress) events.OnProgress(kLoadShare);
+    step(TFileStep::fsConverting);
     const TTargetSize size = ComputeTargetSize(options.Size, graphic.Width(), graphic.Height());
     std::optional<std::string> output = WriteOutput(graphic, size, destinationFolder, entry.BaseName, options);
-    if (options.DeleteSource) DeleteConvertedSource(sourcePath, output);
+    step(TFileStep::fsWriting);
+    if (options.Disposal != TSourceDisposal::sdKeep && output) {
+        step(TFileStep::fsDisposing);
+        DisposeOfSource(sourcePath, output, options.Disposal, events.OnWarning);
+    }
+    if (events.OnProgress) events.OnProgress(1.0);
     return output;
 }
 

@@ -1,14 +1,23 @@
 #pragma once
 // The steps that convert one file, shared by the window's batch and the command line.
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/conversion_options.h"
 
 namespace vermaline {
 
-class TBatchSources;
 class TPicture;
+
+namespace messages {
+inline constexpr const char* kSourceNotTrashed = "n'a pas pu être mis à la corbeille (%s) : la source est conservée.";
+inline constexpr const char* kSourceNotDeleted = "n'a pas pu être effacé (%s).";
+inline constexpr const char* kSourceIsAFolder = "est un dossier";
+inline constexpr const char* kSourceNotFound = "fichier introuvable";
+inline constexpr const char* kSourceIsItsOutput = "la source est conservée : sa sortie est le fichier lui-même.";
+} // namespace messages
 
 // An entry of the file list split at its last "." (the dot goes with the extension; a name
 // without one has an empty extension).
@@ -21,19 +30,36 @@ TEntryName SplitEntry(const std::string& entryText);
 // The folder, a separator unless it ends with one, then the entry's name.
 std::string SourcePath(const std::string& folder, const TEntryName& entry);
 
-// Deletes the source of a conversion, but only once an output was written and only when that
-// output is not the source itself (same folder and extension). Returns whether it deleted;
-// a failed deletion is ignored.
-bool DeleteConvertedSource(const std::string& sourcePath, const std::optional<std::string>& outputPath);
-
 // Whether two paths name the same file (or would, once it exists).
 bool SameFile(const std::string& a, const std::string& b);
 
-// Loads, sizes, writes and (with DeleteSource) deletes one file: the whole per-file sequence
-// without a window. The picture receives the loaded graphic. Returns the path written. With the
-// batch's sources, an output that would replace another of them is refused before loading.
+// The steps of one file, in order, as the window's status line names them.
+enum class TFileStep { fsLoading, fsConverting, fsWriting, fsDisposing };
+
+// What one file's conversion tells as it goes. Every member may be empty.
+struct TFileEvents {
+    std::function<void(TFileStep step)> OnStep;
+    // The file's own progress, from 0 to 1.
+    std::function<void(double fraction)> OnProgress;
+    // Problems that did not stop the conversion (data ending early, a source that was kept).
+    std::function<void(const std::string& message)> OnWarning;
+};
+
+// Removes the source of a conversion as disposal says, but only once an output was written and
+// only when that output is not the source itself. Problems (a trash that cannot take the file, a
+// failed deletion, an output that is its own source) go to onWarning; the source then stays.
+// Returns whether the source was removed.
+bool DisposeOfSource(const std::string& sourcePath, const std::optional<std::string>& outputPath,
+                     TSourceDisposal disposal, const std::function<void(const std::string&)>& onWarning = {});
+
+// Raises EFOpenError kSourceIsAFolder or kSourceNotFound unless the path names a file.
+void CheckSourceFile(const std::string& sourcePath);
+
+// Loads, sizes, writes and disposes of one file: the whole per-file sequence without a window.
+// The picture receives the loaded graphic; the source is checked first (CheckSourceFile). Returns the path written (none when the format index
+// has no writer).
 std::optional<std::string> ConvertFile(TPicture& picture, const std::string& sourcePath,
                                        const std::string& destinationFolder, const TConversionOptions& options,
-                                       const TBatchSources* batchSources = nullptr);
+                                       const TFileEvents& events = {});
 
 } // namespace vermaline

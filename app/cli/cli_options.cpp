@@ -24,8 +24,8 @@ const char* const kHelpText =
     "                           profondeur pour bmp, tif et tga ; pour gif, mono donne\n"
     "                           noir et blanc, 16 et 256 une palette optimisée de 16 ou 256\n"
     "                           couleurs, same et true la palette web de 216 couleurs\n"
-    "      --jpeg-rate R        taux de compression JPEG, comme la boîte « Options JPEG » :\n"
-    "                           qualité 100 - R (par défaut qualité 90)\n"
+    "      --jpeg-rate R        taux de compression JPEG de 0 à 100, comme la boîte\n"
+    "                           « Options JPEG » : qualité 100 - R (par défaut qualité 90)\n"
     "      --jpeg-grayscale     JPEG en niveaux de gris\n"
     "      --gif-compression lzw|rle\n"
     "      --gif-dither nearest|floyd-steinberg|stucki|sierra|jajuni|stevenson-arce|burkes\n"
@@ -35,15 +35,20 @@ const char* const kHelpText =
     "      --metafile-description TEXTE\n"
     "                           auteur et description enregistrés dans le métafichier\n"
     "      --delete-source      efface chaque source une fois sa sortie complète\n"
+    "                           (définitivement)\n"
+    "      --trash-source       met chaque source à la corbeille une fois sa sortie\n"
+    "                           complète (comme « Effacer » dans la fenêtre)\n"
     "  -j, --jobs N             fichiers convertis en parallèle (par défaut : un par cœur)\n"
     "      --info               affiche les propriétés de chaque image au lieu de convertir\n"
     "  -q, --quiet              pas de ligne de progression\n"
     "  -h, --help               affiche cette aide\n"
     "      --version            affiche la version\n"
     "\n"
-    "Quand deux fichiers donnent le même nom de sortie, le dernier sur la ligne de commande\n"
-    "l'emporte ; un fichier dont la sortie remplacerait un autre des fichiers donnés n'est pas\n"
-    "converti. Chaque échec est signalé sur la sortie d'erreur par « FICHIER: message ».\n"
+    "Quand plusieurs fichiers donnent le même nom de sortie, seul le premier sur la ligne de\n"
+    "commande est converti : chacun des suivants est refusé (ni écrit, ni effacé), avec un\n"
+    "message qui nomme les deux fichiers. Un fichier dont la sortie remplacerait un autre des\n"
+    "fichiers donnés n'est pas converti. Chaque échec est signalé sur la sortie d'erreur par\n"
+    "« FICHIER : message », chaque problème sans gravité par « FICHIER : attention : message ».\n"
     "Code de sortie : 0 si tout est converti, 1 si un fichier a échoué, 2 pour une erreur\n"
     "d'utilisation.\n";
 
@@ -55,7 +60,7 @@ int32_t Integer(const std::string& option, const std::string& value) {
     try {
         return StrToInt(value);
     } catch (const EConvertError&) {
-        Fail("valeur incorrecte pour " + option + " : " + value);
+        Fail("valeur incorrecte pour " + option + " : « " + value + " » (nombre entier attendu)");
     }
 }
 
@@ -67,10 +72,18 @@ std::pair<std::string, std::string> Dimensions(const std::string& option, const 
         split = value.find("×");
         skip = std::string_view("×").size();
     }
-    if (split == std::string::npos) Fail("valeur incorrecte pour " + option + " : " + value + " (LxH attendu)");
+    const auto wrong = [&] {
+        Fail("valeur incorrecte pour " + option + " : « " + value + " » (LxH attendu, par exemple 640x480)");
+    };
+    if (split == std::string::npos) wrong();
     std::string width = value.substr(0, split), height = value.substr(split + skip);
-    Integer(option, width);
-    Integer(option, height);
+    for (const std::string& side : {width, height}) {
+        try {
+            StrToInt(side);
+        } catch (const EConvertError&) {
+            wrong();
+        }
+    }
     return {width, height};
 }
 
@@ -116,7 +129,9 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         {"--size", [&](auto&, auto& v) { SetSize(o.Size, v); }},
         {"--colors", [&](auto& opt, auto& v) { o.ColorIndex = Choice(opt, v, {"same", "mono", "16", "256", "true"}); }},
         {"--jpeg-rate", [&](auto& opt, auto& v) {
-             Integer(opt, v);
+             const int32_t rate = Integer(opt, v);
+             if (rate < 0 || rate > 100)
+                 Fail("valeur incorrecte pour " + std::string(opt) + " : " + v + " (de 0 à 100)");
              o.Jpeg.Rate = v;
              o.JpegAccepted = true;
          }},
@@ -155,7 +170,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     };
     const std::map<std::string, std::function<void()>, std::less<>> flags = {
         {"--jpeg-grayscale", [&] { o.Jpeg.Grayscale = true; o.JpegAccepted = true; }},
-        {"--delete-source", [&] { o.DeleteSource = true; }},
+        {"--delete-source", [&] { o.Disposal = TSourceDisposal::sdDelete; }},
+        {"--trash-source", [&] { o.Disposal = TSourceDisposal::sdTrash; }},
         {"--info", [&] { line.Info = true; }},
         {"--quiet", [&] { line.Quiet = true; }},
         {"--help", [&] { line.Help = true; }},

@@ -1,5 +1,5 @@
 #pragma once
-// The "--info" line of one image: what the loaded graphic says about itself.
+// The "--info" line of one image, in a user's words.
 #include <string>
 
 namespace vermaline {
@@ -8,8 +8,9 @@ class TGraphic;
 
 namespace vermaline::cli {
 
-// "CLASS, W x H, FORMAT (N bits par pixel)" for a graphic that keeps its pixels in a bitmap,
-// "CLASS, W x H" for the others.
-std::string DescribeImage(TGraphic& graphic);
+// "FORMAT, W x H, N bits par pixel, COLOURS[, compression NAME][, N images][, transparence]":
+// the format's description, then what the file's header says (colour type and compression
+// where the reader records them).
+std::string DescribeImage(TGraphic& graphic, const std::string& fileName);
 
 } // namespace vermaline::cli

@@ -10,6 +10,7 @@
 #include "app/cli/cli_options.h"
 #include "app/cli/image_info.h"
 #include "app/cli/parallel_conversion.h"
+#include "app/file_conversion.h"
 #include "app/startup.h"
 #include "formats/platform/picture.h"
 
@@ -24,12 +25,13 @@ int PrintInfo(const cli::TCommandLine& line) {
     int status = 0;
     for (const std::string& input : line.Inputs) {
         try {
+            CheckSourceFile(input);
             TPicture picture;
             picture.LoadFromFile(input);
-            std::printf("%s: %s\n", input.c_str(), cli::DescribeImage(*picture.Graphic()).c_str());
+            std::printf("%s : %s\n", input.c_str(), cli::DescribeImage(*picture.Graphic(), input).c_str());
         } catch (const std::exception& error) {
             std::fflush(stdout);
-            std::fprintf(stderr, "%s: %s\n", input.c_str(), error.what());
+            std::fprintf(stderr, "%s : %s\n", input.c_str(), error.what());
             status = kExitFailed;
         }
     }
@@ -39,9 +41,11 @@ int PrintInfo(const cli::TCommandLine& line) {
 int Convert(const cli::TCommandLine& line) {
     const bool progress = !line.Quiet && ::isatty(STDERR_FILENO);
     const unsigned jobs = line.Jobs ? line.Jobs : std::max(1u, std::thread::hardware_concurrency());
-    const auto done = [&](const cli::TFileResult& result, size_t finished, size_t total) {
+    const auto done = [&](const TFileReport& report, size_t finished, size_t total) {
         if (progress) std::fputs("\r\033[K", stderr);
-        if (result.Failed) std::fprintf(stderr, "%s: %s\n", result.Input.c_str(), result.Message.c_str());
+        if (report.Failed) std::fprintf(stderr, "%s : %s\n", report.Source.c_str(), report.Message.c_str());
+        for (const std::string& warning : report.Warnings)
+            std::fprintf(stderr, "%s : attention : %s\n", report.Source.c_str(), warning.c_str());
         if (progress) {
             std::fprintf(stderr, "Conversion : %zu/%zu", finished, total);
             if (finished == total) std::fputc('\n', stderr);

@@ -1,38 +1,31 @@
 #include "app/cli/parallel_conversion.h"
 
-#include <algorithm>
-#include <atomic>
-#include <exception>
 #include <filesystem>
-#include <map>
-#include <mutex>
-#include <thread>
 
-#include "app/batch_sources.h"
-#include "app/file_conversion.h"
-#include "app/output_writers.h"
 #include "formats/platform/exceptions.h"
-#include "formats/platform/file_names.h"
-#include "formats/platform/picture.h"
 
 namespace vermaline::cli {
 
-std::vector<std::vector<size_t>> GroupByOutput(const std::vector<std::string>& inputs, const std::string& outputFolder,
-                                               int formatIndex) {
-    namespace fs = std::filesystem;
-    std::vector<std::vector<size_t>> groups;
-    std::map<fs::path, size_t> groupOfOutput;
-    for (size_t i = 0; i < inputs.size(); ++i) {
-        const TEntryName entry = SplitEntry(ExtractFileName(inputs[i]));
-        std::error_code error;
-        const fs::path output =
-            fs::weakly_canonical(fs::absolute(OutputPath(outputFolder, entry.BaseName, formatIndex), error), error);
-        auto [it, added] = groupOfOutput.emplace(output, groups.size());
-        if (added) groups.emplace_back();
-        groups[it->second].push_back(i);
+namespace {
+
+class TReporter : public TBatchObserver {
+public:
+    TReporter(const TFileDone& done, size_t total) : done_(done), total_(total) {}
+
+    void FileDone(const TFileReport& report, std::shared_ptr<TGraphic>) override {
+        if (report.Failed) failed_ = true;
+        done_(report, ++finished_, total_);
     }
-    return groups;
-}
+    bool Failed() const { return failed_; }
+
+private:
+    const TFileDone& done_;
+    const size_t total_;
+    size_t finished_ = 0;
+    bool failed_ = false;
+};
+
+} // namespace
 
 bool ConvertAll(const std::vector<std::string>& inputs, const std::string& outputFolder,
                 const TConversionOptions& options, unsigned jobs, const TFileDone& done) {
@@ -40,40 +33,20 @@ bool ConvertAll(const std::vector<std::string>& inputs, const std::string& outpu
     std::filesystem::create_directories(outputFolder, folderError);
     if (folderError) {
         const std::string message = Format(kFolderCreate, outputFolder.c_str());
-        for (size_t i = 0; i < inputs.size(); ++i) done({inputs[i], true, message}, i + 1, inputs.size());
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            TFileReport report;
+            report.Index = i;
+            report.Source = inputs[i];
+            report.Failed = true;
+            report.Message = message;
+            done(report, i + 1, inputs.size());
+        }
         return inputs.empty();
     }
-    const std::vector<std::vector<size_t>> groups = GroupByOutput(inputs, outputFolder, options.FormatIndex);
-    const TBatchSources sources(inputs);
-    std::atomic<size_t> nextGroup{0};
-    std::atomic<bool> allConverted{true};
-    std::mutex reportLock;
-    size_t finished = 0;
-
-    const auto work = [&] {
-        for (size_t g; (g = nextGroup.fetch_add(1)) < groups.size();) {
-            for (size_t index : groups[g]) {
-                TFileResult result{inputs[index], false, {}};
-                try {
-                    TPicture picture;
-                    ConvertFile(picture, inputs[index], outputFolder, options, &sources);
-                } catch (const std::exception& error) {
-                    result.Failed = true;
-                    result.Message = error.what();
-                    allConverted = false;
-                }
-                std::lock_guard lock(reportLock);
-                done(result, ++finished, inputs.size());
-            }
-        }
-    };
-
-    const size_t threads = std::clamp<size_t>(jobs, 1, std::max<size_t>(groups.size(), 1));
-    std::vector<std::jthread> workers;
-    for (size_t t = 1; t < threads; ++t) workers.emplace_back(work);
-    work();
-    workers.clear();
-    return allConverted;
+    TReporter reporter(done, inputs.size());
+    TBatchJob job(TBatchPlan(inputs, outputFolder, options.FormatIndex), outputFolder, options, jobs);
+    job.Run(reporter);
+    return !reporter.Failed();
 }
 
 } // namespace vermaline::cli

@@ -1,6 +1,7 @@
 #include "app/gui/form1.h"
 
 #include <algorithm>
+#include <thread>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -33,7 +34,6 @@
 #include "app/gui/guarded_handler.h"
 #include "app/gui/hint.h"
 #include "app/gui/radio_group.h"
-#include "app/progress_step.h"
 
 namespace vermaline::gui {
 
@@ -55,13 +55,17 @@ T* Named(T* widget, const char* name) {
 }
 
 QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+const char* const kProblemsCaption = "Certains fichiers n'ont pas été convertis, ou l'ont été avec des avertissements :";
+const char* const kAskStop = "Arrêter la conversion ?";
 std::string Utf8(const QString& text) { return text.toStdString(); }
 
 } // namespace
 
 TForm1::TForm1()
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      BatchJobs(std::max(1u, std::thread::hardware_concurrency())) {
     setObjectName("Form1");
     setWindowTitle("Vermaline 2.1");
     QFont font("MS Sans Serif");
@@ -76,6 +80,16 @@ TForm1::TForm1()
     FitToFont();
 
     ShowErrorMessage = [this](const QString& message) { QMessageBox::critical(this, "Vermaline", message); };
+    ShowProblemsMessage = [this](const QString& text) {
+        QMessageBox box(QMessageBox::Warning, "Vermaline", kProblemsCaption, QMessageBox::Ok, this);
+        box.setDetailedText(text);
+        box.setInformativeText(text.section('\n', 0, 9));
+        box.exec();
+    };
+    AskStopConversion = [this] {
+        return QMessageBox::question(this, "Vermaline", kAskStop, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    };
 }
 
 TForm1::~TForm1() = default;
@@ -333,7 +347,8 @@ void TForm1::FileListBox1DblClick() {
         Edit2->setText(QString::number(picture_.Width()));
         Edit3->setText(QString::number(picture_.Height()));
     } catch (const std::exception& error) {
-        ShowError(error.what());
+        // A box here would also swallow the user's next click: the preview area says it.
+        ShowPreviewError(Utf8(item->text()) + " : " + error.what());
     }
 }
 
@@ -360,13 +375,30 @@ void TForm1::RadioButton3Click() {
     Edit3->setEnabled(true);
 }
 
-void TForm1::BitBtn2Click() { RunBatch(*this); }
+void TForm1::BitBtn2Click() {
+    if (batch_.Running()) {
+        batch_.RequestStop();
+        BitBtn2->setEnabled(false);   // the files in progress end the batch
+        return;
+    }
+    batch_.Start();
+}
 
 void TForm1::BitBtn1Click() { close(); }
 
 void TForm1::FormCreate() { LoadFormSettings(*this, *form2_, *form3_); }
 
 void TForm1::FormClose(QCloseEvent* event) {
+    if (batch_.Running()) {
+        // Closed during a conversion: either it goes on, or it stops after the files in
+        // progress (each complete or not written at all) and the window closes then.
+        event->ignore();
+        if (closeAfterBatch_ || !AskStopConversion()) return;
+        closeAfterBatch_ = true;
+        batch_.RequestStop();
+        BitBtn2->setEnabled(false);
+        return;
+    }
     try {
         SaveFormSettings(*this, *form2_, *form3_);
         event->accept();
@@ -408,18 +440,24 @@ void TForm1::ShowPreview() {
 
 // ---- The batch's view of the window
 
-int TForm1::EntryCount() { return FileListBox1->count(); }
-int TForm1::SelectedCount() { return static_cast<int>(FileListBox1->selectedItems().size()); }
-bool TForm1::EntrySelected(int index) {
-    QListWidgetItem* item = FileListBox1->item(index);
-    return item && item->isSelected();
+std::vector<std::string> TForm1::SelectedEntries() {
+    std::vector<std::string> entries;
+    for (int i = 0; i < FileListBox1->count(); ++i)
+        if (QListWidgetItem* item = FileListBox1->item(i); item->isSelected()) entries.push_back(Utf8(item->text()));
+    return entries;
 }
-std::string TForm1::EntryText(int index) { return Utf8(FileListBox1->item(index)->text()); }
 std::string TForm1::SourceFolder() { return Utf8(FileListBox1->Directory()); }
 std::string TForm1::DestinationFolder() { return Utf8(DirectoryListBox2->Directory()); }
 
+void TForm1::Post(std::function<void()> call) {
+    QMetaObject::invokeMethod(this, [this, call = std::move(call)] {
+        RunGuarded(call, [this](const std::string& message) { ShowError(message); });
+    }, Qt::QueuedConnection);
+}
+
 void TForm1::SetConverting(bool converting) {
-    BitBtn2->setEnabled(!converting);
+    BitBtn2->setText(converting ? "&Arrêter" : "&Convertir");
+    BitBtn2->setEnabled(true);
     BitBtn1->setEnabled(!converting);
     if (converting)
         setCursor(Qt::BusyCursor);   // the arrow with an hourglass
@@ -427,12 +465,7 @@ void TForm1::SetConverting(bool converting) {
         unsetCursor();
 }
 
-void TForm1::SetProgressStep(int step) { progressStep_ = step; }
-
-void TForm1::StepProgress() {
-    ProgressBar1->setValue(StepPosition(ProgressBar1->value(), progressStep_, ProgressBar1->minimum(),
-                                        ProgressBar1->maximum()));
-}
+void TForm1::ShowProgress(int position) { ProgressBar1->setValue(std::clamp(position, 0, kProgressMax)); }
 
 void TForm1::ShowStatus(const std::string& text) { StatusBar1->showMessage(Text(text)); }
 
@@ -454,14 +487,28 @@ bool TForm1::ShowOptionsDialog(TOutputFormat format) {
     return dialog->exec() == 1;
 }
 
-std::shared_ptr<TGraphic> TForm1::LoadPreview(const std::string& path) {
-    LoadPicture(path);
-    return picture_.SharedGraphic();
-}
-
 bool TForm1::Visualise() { return CheckBox2->isChecked(); }
 
-void TForm1::ProcessMessages() { QCoreApplication::processEvents(); }
+void TForm1::ShowConverted(std::shared_ptr<TGraphic> graphic) {
+    if (animation_) animation_->Stop();
+    Image1->setPixmap(QPixmap::fromImage(ToQImage(*graphic)));
+}
+
+void TForm1::ShowProblems(const std::vector<TFileReport>& problems) {
+    QStringList lines;
+    for (const TFileReport& report : problems) {
+        if (report.Failed) lines << Text(report.Source + " : " + report.Message);
+        for (const std::string& warning : report.Warnings) lines << Text(report.Source + " : attention : " + warning);
+    }
+    ShowProblemsMessage(lines.join('\n'));
+}
+
+void TForm1::BatchEnded() {
+    if (closeAfterBatch_) {
+        closeAfterBatch_ = false;
+        close();
+    }
+}
 
 TConversionOptions TForm1::Options() {
     TConversionOptions options;
@@ -476,10 +523,19 @@ TConversionOptions TForm1::Options() {
     if (form2_) options.Jpeg = form2_->Options();
     if (form3_) options.Gif = form3_->Options();
     if (form4_) options.Metafile = form4_->Options();
-    options.DeleteSource = CheckBox3->isChecked();
+    // "Effacer" puts the sources in the desktop trash, so that a mistake can be undone.
+    options.Disposal = CheckBox3->isChecked() ? TSourceDisposal::sdTrash : TSourceDisposal::sdKeep;
     return options;
 }
 
 void TForm1::ShowError(const std::string& message) { ShowErrorMessage(Text(message)); }
+
+void TForm1::ShowPreviewError(const std::string& message) {
+    if (animation_) animation_->Stop();
+    Image1->clear();
+    Image1->setWordWrap(true);
+    Image1->setText(Text(message));
+    ShowStatus(message);
+}
 
 } // namespace vermaline::gui

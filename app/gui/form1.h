@@ -42,6 +42,18 @@ public:
 
     // The standard error display (a critical message box unless replaced, as tests do).
     std::function<void(const QString& message)> ShowErrorMessage;
+    // The end-of-batch list of the files that failed or converted with warnings (a message box
+    // unless replaced).
+    std::function<void(const QString& text)> ShowProblemsMessage;
+    // Asked when the window is closed during a conversion: whether to stop it and close.
+    std::function<bool()> AskStopConversion;
+
+    // Files converted at once by the window's batch (the command line's default: one per core).
+    unsigned BatchJobs;
+    // Whether a batch is running (from "&Convertir" until its last file is done).
+    bool Converting() const { return batch_.Running(); }
+    // Runs before each file of the batch on its worker (tests hold a file there).
+    void SetBeforeBatchFile(std::function<void(size_t index)> hook) { batch_.BeforeFile = std::move(hook); }
 
     // Handlers, named after their control and event.
     void DriveComboBox1Change();
@@ -103,28 +115,31 @@ private:
     std::function<void()> Guarded(std::function<void()> handler);
 
     // The batch's view of the window.
-    int EntryCount() override;
-    int SelectedCount() override;
-    bool EntrySelected(int index) override;
-    std::string EntryText(int index) override;
+    std::vector<std::string> SelectedEntries() override;
     std::string SourceFolder() override;
     std::string DestinationFolder() override;
-    void SetConverting(bool converting) override;
-    void SetProgressStep(int step) override;
-    void StepProgress() override;
-    void ShowStatus(const std::string& text) override;
     int FormatIndex() override;
     bool ShowOptionsDialog(TOutputFormat format) override;
-    std::shared_ptr<TGraphic> LoadPreview(const std::string& path) override;
-    bool Visualise() override;
-    void ProcessMessages() override;
     TConversionOptions Options() override;
-    void ShowError(const std::string& message) override;
+    unsigned Jobs() override { return BatchJobs; }
+    void Post(std::function<void()> call) override;
+    void SetConverting(bool converting) override;
+    void ShowProgress(int position) override;
+    void ShowStatus(const std::string& text) override;
+    bool Visualise() override;
+    void ShowConverted(std::shared_ptr<TGraphic> graphic) override;
+    void ShowProblems(const std::vector<TFileReport>& problems) override;
+    void BatchEnded() override;
+
+    void ShowError(const std::string& message);
+    // A file that cannot be previewed: its message in the preview area and the status line.
+    void ShowPreviewError(const std::string& message);
 
     TPicture picture_;   // Image1's picture
     // An animated GIF picture animates in Image1 (declared after picture_: it goes first).
     std::unique_ptr<TPreviewAnimation> animation_;
-    int progressStep_ = 10;
+    TWindowBatch batch_{*this};
+    bool closeAfterBatch_ = false;   // the user chose to stop the batch and close
     TForm2* form2_ = nullptr;
     TForm3* form3_ = nullptr;
     TForm4* form4_ = nullptr;

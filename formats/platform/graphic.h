@@ -60,6 +60,9 @@ public:
     bool PaletteModified = false;
     TNotifyEvent OnChange;
     TProgressEvent OnProgress;
+    // Problems that do not stop a load (data ending early): the picture is complete as far as the
+    // data goes. Loads run unattended, so nothing waits for an answer.
+    std::function<void(const std::string& message)> OnWarning;
 
     // Raises the change notification.
     virtual void Changed();

@@ -104,6 +104,7 @@ std::unique_ptr<TGraphic> TPicture::CreateForExtension(const std::string& extens
 void TPicture::LoadFromFile(const std::string& fileName) {
     std::unique_ptr<TGraphic> graphic = CreateForExtension(ExtractFileExt(fileName));
     graphic->OnProgress = OnProgress;
+    graphic->OnWarning = OnWarning;
     graphic->LoadFromFile(fileName);
     SetGraphic(std::move(graphic));
 }

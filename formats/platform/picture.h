@@ -52,6 +52,8 @@ public:
 
     TNotifyEvent OnChange;
     TProgressEvent OnProgress;
+    // Given to each graphic this picture loads (see TGraphic::OnWarning).
+    std::function<void(const std::string& message)> OnWarning;
 
 private:
     void ReleaseGraphic();

@@ -69,10 +69,6 @@ public:
     // Entries of a big-endian file in native order, inline values in their own widths.
     void SwapIFD();
 
-    // Problems that do not stop the load (JPEG data ending early) are reported here; a batch
-    // runs unattended, so nothing waits for an answer.
-    std::function<void(const std::string&)> OnWarning;
-
     std::vector<TIFDEntry> IFDEntries;
     // ColorMap: all red values, then all green, then all blue (3 × 2^bits words).
     std::vector<uint16_t> ColorMapWords;

@@ -1,10 +1,11 @@
-// The arithmetic and path rules of the batch: sizes, integer fields, progress, names, deletion.
+// The arithmetic and path rules of the batch: sizes, integer fields, names, removal of sources.
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <string>
 
 #include "app/file_conversion.h"
-#include "app/progress_step.h"
 #include "app/str_to_int.h"
 #include "app/target_size.h"
 #include "formats/platform/exceptions.h"
@@ -72,22 +73,6 @@ TEST(StrToInt, AcceptsWhatAnIntegerFieldMayHold) {
         EXPECT_THROW(StrToInt(bad), EConvertError) << bad;
 }
 
-TEST(Progress, StepIsThousandDividedByTheSelection) {
-    EXPECT_EQ(ProgressStep(1), 1000);
-    EXPECT_EQ(ProgressStep(2), 500);
-    EXPECT_EQ(ProgressStep(3), 333);
-    EXPECT_EQ(ProgressStep(1000), 1);
-    EXPECT_EQ(ProgressStep(1001), 0);
-}
-
-TEST(Progress, SteppingPastTheEndStartsOverKeepingTheRest) {
-    EXPECT_EQ(StepPosition(666, 333), 999);
-    EXPECT_EQ(StepPosition(500, 500), 1000);
-    EXPECT_EQ(StepPosition(999, 500), 499);
-    EXPECT_EQ(StepPosition(1000, 1000), 0);
-    EXPECT_EQ(StepPosition(999, 0), 999);
-}
-
 TEST(EntryNames, SplitAtTheLastDot) {
     struct Case {
         const char* text;
@@ -103,18 +88,58 @@ TEST(EntryNames, SplitAtTheLastDot) {
     EXPECT_EQ(SourcePath("/img/", SplitEntry("sans")), "/img/sans");
 }
 
-TEST(SourceDeletion, OnlyAfterAnOutputThatIsNotTheSource) {
+TEST(SourceDisposal, OnlyAfterAnOutputThatIsNotTheSource) {
     const std::string dir = test::TempDir();
     const std::string source = dir + "/a.bmp";
     const auto make = [&] { test::WriteFile(source, {1, 2, 3}); };
+    std::vector<std::string> warnings;
+    const auto warn = [&](const std::string& text) { warnings.push_back(text); };
 
     make();
-    EXPECT_FALSE(DeleteConvertedSource(source, std::nullopt)) << "no output format";
+    EXPECT_FALSE(DisposeOfSource(source, std::nullopt, TSourceDisposal::sdDelete, warn)) << "no output format";
+    EXPECT_FALSE(DisposeOfSource(source, dir + "/a.tif", TSourceDisposal::sdKeep, warn));
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_FALSE(DisposeOfSource(source, dir + "/./a.bmp", TSourceDisposal::sdDelete, warn)) << "its own output";
+    EXPECT_EQ(warnings, std::vector<std::string>{"la source est conservée : sa sortie est le fichier lui-même."});
     EXPECT_TRUE(FileExists(source));
-    EXPECT_FALSE(DeleteConvertedSource(source, dir + "/./a.bmp")) << "the output replaced the source";
-    EXPECT_TRUE(FileExists(source));
-    EXPECT_TRUE(DeleteConvertedSource(source, dir + "/a.tif"));
+    EXPECT_TRUE(DisposeOfSource(source, dir + "/a.tif", TSourceDisposal::sdDelete, warn));
     EXPECT_FALSE(FileExists(source));
+}
+
+// The trash of the freedesktop.org specification, as file managers restore from it: the file
+// under files/, an information file with its escaped original path under info/, and a second
+// file of the same name beside the first, not over it.
+TEST(SourceDisposal, TheTrashKeepsWhatAFileManagerNeedsToRestore) {
+    const std::string data = test::TempDir(), dir = test::TempDir() + "/un dossier";
+    std::filesystem::create_directories(dir);
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    std::vector<std::string> warnings;
+    const auto warn = [&](const std::string& text) { warnings.push_back(text); };
+    for (uint8_t content : {1, 2}) {
+        test::WriteFile(dir + "/été.bmp", {content});
+        EXPECT_TRUE(DisposeOfSource(dir + "/été.bmp", dir + "/été.tif", TSourceDisposal::sdTrash, warn));
+        EXPECT_FALSE(FileExists(dir + "/été.bmp"));
+    }
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    EXPECT_EQ(test::ReadFile(data + "/Trash/files/été.bmp"), std::vector<uint8_t>{1});
+    EXPECT_EQ(test::ReadFile(data + "/Trash/files/été.2.bmp"), std::vector<uint8_t>{2});
+    const std::vector<uint8_t> info = test::ReadFile(data + "/Trash/info/été.bmp.trashinfo");
+    const std::string text(info.begin(), info.end());
+    EXPECT_EQ(text.rfind("[Trash Info]\nPath=", 0), 0u) << text;
+    EXPECT_NE(text.find("Path=" + dir.substr(0, dir.find(' ')) + "%20dossier/%C3%A9t%C3%A9.bmp\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\nDeletionDate=20"), std::string::npos) << text;
+
+    // A trash that cannot take the file (here: a file where its folder should be) keeps the source.
+    const std::string blocked = test::TempDir();
+    test::WriteFile(blocked + "/Trash", {0});
+    setenv("XDG_DATA_HOME", blocked.c_str(), 1);
+    test::WriteFile(dir + "/b.bmp", {3});
+    EXPECT_FALSE(DisposeOfSource(dir + "/b.bmp", dir + "/b.tif", TSourceDisposal::sdTrash, warn));
+    EXPECT_TRUE(FileExists(dir + "/b.bmp"));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind("n'a pas pu être mis à la corbeille (", 0), 0u) << warnings[0];
+    unsetenv("XDG_DATA_HOME");
 }
 
 } // namespace

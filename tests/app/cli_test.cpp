@@ -1,6 +1,7 @@
 // vermaline-convert run as a user runs it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "formats/platform/bitmap.h"
@@ -18,9 +19,9 @@ struct Result {
     std::string out;
 };
 
-Result Convert(const std::string& arguments) {
+Result Convert(const std::string& arguments, const std::string& environment = "") {
     const std::string dir = test::TempDir();
-    const int status = test::Run(kConvert + " " + arguments + " >" + dir + "/out 2>" + dir + "/err </dev/null");
+    const int status = test::Run(environment + " " + kConvert + " " + arguments + " >" + dir + "/out 2>" + dir + "/err </dev/null");
     const auto text = [](const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); };
     return {status, text(test::ReadFile(dir + "/err")), text(test::ReadFile(dir + "/out"))};
 }
@@ -43,7 +44,7 @@ TEST(Cli, ACorruptFileIsReportedAndTheOthersAreConverted) {
         const Result r = Convert("-q -j " + std::string(jobs) + " -o " + out + " -f tif " + in + "/a.bmp " + in +
                                  "/b.bmp " + in + "/c.bmp");
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, in + "/b.bmp: Image bitmap incorrecte\n");
+        EXPECT_EQ(r.err, in + "/b.bmp : Image bitmap incorrecte\n");
         EXPECT_TRUE(FileExists(out + "/a.tif"));
         EXPECT_TRUE(FileExists(out + "/c.tif"));
         EXPECT_FALSE(FileExists(out + "/b.tif"));
@@ -53,26 +54,55 @@ TEST(Cli, ACorruptFileIsReportedAndTheOthersAreConverted) {
     EXPECT_EQ(ok.err, "");
 }
 
-TEST(Cli, OfTwoInputsWithOneOutputNameTheLaterWins) {
+// Two inputs with one output name: the first in argument order is converted (and deleted with
+// --delete-source), each later one is refused with a message naming both, whatever the jobs.
+TEST(Cli, OfTwoInputsWithOneOutputNameTheFirstIsConvertedAndTheOthersRefused) {
     const std::string one = test::TempDir(), two = test::TempDir(), out = test::TempDir();
     for (const char* jobs : {"1", "2"}) {
         // Many pairs, so that parallel jobs would race if the rule were not kept.
-        std::string args;
+        std::string args, expected;
         for (int i = 0; i < 12; ++i) {
             const std::string name = "/p" + std::to_string(i) + ".bmp";
-            WriteBitmap(one + name, 300, 200, clBlack);
+            WriteBitmap(one + name, 30, 20, clBlack);
             WriteBitmap(two + name, 3, 2, clWhite);
             args += " " + one + name + " " + two + name;
+            expected += two + name + " : non converti : sa sortie " + out + "/p" + std::to_string(i) +
+                        ".bmp serait aussi celle de " + one + name + ", converti avant lui.\n";
         }
-        const Result r = Convert("-q -j " + std::string(jobs) + " -o " + out + args);
-        ASSERT_EQ(r.status, 0) << r.err;
+        const Result r = Convert("-q --delete-source -j " + std::string(jobs) + " -o " + out + args);
+        EXPECT_EQ(r.status, 1);
+        // Parallel jobs report in the order files end: the lines, in any order.
+        const auto sortedLines = [](const std::string& text) {
+            std::vector<std::string> lines;
+            for (size_t at = 0, next; (next = text.find('\n', at)) != std::string::npos; at = next + 1)
+                lines.push_back(text.substr(at, next - at));
+            std::sort(lines.begin(), lines.end());
+            return lines;
+        };
+        EXPECT_EQ(sortedLines(r.err), sortedLines(expected));
         for (int i = 0; i < 12; ++i) {
-            const auto image = test::PillowDecode(out + "/p" + std::to_string(i) + ".bmp");
+            const std::string name = "/p" + std::to_string(i) + ".bmp";
+            const auto image = test::PillowDecode(out + name);
             ASSERT_TRUE(image);
-            EXPECT_EQ(image->width, 3) << "jobs " << jobs;
-            std::filesystem::remove(out + "/p" + std::to_string(i) + ".bmp");
+            EXPECT_EQ(image->width, 30) << "jobs " << jobs;
+            EXPECT_FALSE(FileExists(one + name)) << "converted, then deleted";
+            EXPECT_TRUE(FileExists(two + name)) << "refused, so kept";
+            std::filesystem::remove(out + name);
         }
     }
+}
+
+// --trash-source puts each converted source in the desktop trash; --delete-source deletes it.
+TEST(Cli, TrashSourceMovesTheSourceToTheTrash) {
+    const std::string in = test::TempDir(), out = test::TempDir(), data = test::TempDir();
+    WriteBitmap(in + "/a.bmp", 4, 4, clBlack);
+    const std::vector<uint8_t> bytes = test::ReadFile(in + "/a.bmp");
+    const Result r = Convert("-q --trash-source -f tif -o " + out + " " + in + "/a.bmp", "XDG_DATA_HOME=" + data);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(FileExists(in + "/a.bmp"));
+    EXPECT_EQ(test::ReadFile(data + "/Trash/files/a.bmp"), bytes);
+    EXPECT_TRUE(FileExists(data + "/Trash/info/a.bmp.trashinfo"));
+    EXPECT_NE(Convert("--help").out.find("--trash-source"), std::string::npos);
 }
 
 TEST(Cli, DeletesSourcesOnlyAfterTheirOutput) {
@@ -87,6 +117,7 @@ TEST(Cli, DeletesSourcesOnlyAfterTheirOutput) {
     // Converted onto itself: the output is the source, which stays.
     const Result same = Convert("-q --delete-source -o " + in + " " + in + "/c.bmp");
     EXPECT_EQ(same.status, 0);
+    EXPECT_EQ(same.err, in + "/c.bmp : attention : la source est conservée : sa sortie est le fichier lui-même.\n");
     EXPECT_TRUE(FileExists(in + "/c.bmp"));
 }
 
@@ -108,7 +139,7 @@ TEST(Cli, ATargetWithoutAreaWritesReplacesAndDeletesNothing) {
             const Result r = Convert("-q --delete-source -s " + std::string(s.size) + " -f " + format + " -o " + out +
                                      " " + in + "/a.bmp");
             EXPECT_EQ(r.status, 1) << format << " " << s.size;
-            EXPECT_EQ(r.err, in + "/a.bmp: Taille de l'image cible incorrecte (" + s.shown + ").\n");
+            EXPECT_EQ(r.err, in + "/a.bmp : Taille de l'image cible incorrecte (" + s.shown + ").\n");
             EXPECT_EQ(test::ReadFile(in + "/a.bmp"), source) << format << " " << s.size;
             EXPECT_EQ(test::ReadFile(existing), old) << format << " " << s.size;
         }
@@ -117,7 +148,7 @@ TEST(Cli, ATargetWithoutAreaWritesReplacesAndDeletesNothing) {
     }
     // A metafile frame without area is refused likewise.
     const Result frame = Convert("-q --metafile-size 0x480 -f emf -o " + out + " " + in + "/a.bmp");
-    EXPECT_EQ(frame.err, in + "/a.bmp: Taille de l'image cible incorrecte (0 x 480).\n");
+    EXPECT_EQ(frame.err, in + "/a.bmp : Taille de l'image cible incorrecte (0 x 480).\n");
     // Converted onto itself, the source survives too.
     const Result inPlace = Convert("-q --delete-source -s 0x0 -o " + in + " " + in + "/a.bmp");
     EXPECT_EQ(inPlace.status, 1);
@@ -140,8 +171,11 @@ TEST(Cli, AnOutputThatWouldReplaceAnotherSourceIsRefused) {
             const Result r = Convert("-q --delete-source -j " + std::string(jobs) + " -f bmp -o " + dir + " " +
                                      (jpegFirst ? jpg + " " + bmp : bmp + " " + jpg));
             EXPECT_EQ(r.status, 1);
-            EXPECT_EQ(r.err, jpg + ": " + jpg + " n'est pas converti : sa sortie remplacerait " + bmp +
-                                 ", une autre image à convertir.\n");
+            // x.bmp is converted onto itself, so it is kept (and says so).
+            const std::string refused = jpg + " : non converti : sa sortie remplacerait " + bmp +
+                                        ", une autre image à convertir.\n";
+            const std::string kept = bmp + " : attention : la source est conservée : sa sortie est le fichier lui-même.\n";
+            EXPECT_TRUE(r.err == refused + kept || r.err == kept + refused) << r.err;
             EXPECT_EQ(test::ReadFile(jpg), jpeg) << "refused, so not deleted either";
             const auto image = test::PillowDecode(bmp);
             ASSERT_TRUE(image);
@@ -162,7 +196,7 @@ TEST(Cli, CreatesAMissingOutputFolderWithItsParents) {
     // Below a file no folder can be made: each file says so.
     const Result bad = Convert("-q -o " + in + "/a.bmp/sortie " + in + "/b.bmp");
     EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.err, in + "/b.bmp: Impossible de créer le dossier " + in + "/a.bmp/sortie\n");
+    EXPECT_EQ(bad.err, in + "/b.bmp : Impossible de créer le dossier " + in + "/a.bmp/sortie\n");
     EXPECT_NE(Convert("--help").out.find("créé avec ses parents"), std::string::npos);
 }
 
@@ -199,7 +233,7 @@ TEST(Cli, AFullDiskOrAReadOnlyFolderNamesTheCauseAndKeepsTheExistingOutput) {
 
     const Result full = Convert("-q -o " + out + " " + in + "/grande.bmp");
     EXPECT_EQ(full.status, 1);
-    EXPECT_EQ(full.err, in + "/grande.bmp: Disque plein : impossible d'écrire le fichier " + out + "/grande.bmp\n");
+    EXPECT_EQ(full.err, in + "/grande.bmp : Disque plein : impossible d'écrire le fichier " + out + "/grande.bmp\n");
     EXPECT_EQ(test::ReadFile(out + "/grande.bmp"), old);
     EXPECT_EQ(test::Capture("ls -A " + out), "grande.bmp\npetite.gif\npetite.tif\n") << "no temporary left";
 
@@ -207,7 +241,7 @@ TEST(Cli, AFullDiskOrAReadOnlyFolderNamesTheCauseAndKeepsTheExistingOutput) {
     for (const char* format : {"tif", "gif"}) {
         const Result readOnly = Convert("-q -f " + std::string(format) + " -o " + out + " " + in + "/petite.bmp");
         EXPECT_EQ(readOnly.status, 1);
-        EXPECT_EQ(readOnly.err, in + "/petite.bmp: Dossier en lecture seule : impossible d'écrire le fichier " + out +
+        EXPECT_EQ(readOnly.err, in + "/petite.bmp : Dossier en lecture seule : impossible d'écrire le fichier " + out +
                                     "/petite." + format + "\n");
         EXPECT_EQ(test::ReadFile(out + "/petite." + format), old);
     }
@@ -219,8 +253,12 @@ TEST(Cli, UsageErrorsHelpAndInfo) {
         const char* message;
     } cases[] = {{"", "aucun fichier à convertir"},
                  {"--format png x.bmp", "valeur inconnue pour --format : png"},
-                 {"-s 50 x.bmp", "valeur incorrecte pour --size : 50 (LxH attendu)"},
-                 {"-s ax3 x.bmp", "valeur incorrecte pour --size : a"},
+                 {"-s 50 x.bmp", "valeur incorrecte pour --size : « 50 » (LxH attendu, par exemple 640x480)"},
+                 {"-s 50x x.bmp", "valeur incorrecte pour --size : « 50x » (LxH attendu, par exemple 640x480)"},
+                 {"-s ax3 x.bmp", "valeur incorrecte pour --size : « ax3 » (LxH attendu, par exemple 640x480)"},
+                 {"-s x% x.bmp", "valeur incorrecte pour --size : « x » (nombre entier attendu)"},
+                 {"--jpeg-rate 101 x.bmp", "valeur incorrecte pour --jpeg-rate : 101 (de 0 à 100)"},
+                 {"--jpeg-rate -1 x.bmp", "valeur incorrecte pour --jpeg-rate : -1 (de 0 à 100)"},
                  {"-j 0 x.bmp", "valeur incorrecte pour --jobs : 0"},
                  {"--bidule x.bmp", "option inconnue : --bidule"},
                  {"-o", "l'option --output attend une valeur"}};
@@ -238,10 +276,17 @@ TEST(Cli, UsageErrorsHelpAndInfo) {
     const std::string in = test::TempDir();
     TBitmap b(7, 3, TPixelFormat::pf8bit);
     b.SaveToFile(in + "/i.bmp");
-    const Result info = Convert("--info " + in + "/i.bmp " + in + "/absent.bmp");
+    test::Run("convert -size 6x5 xc:red -type palette -compress lzw " + in + "/p.tif");
+    const Result info = Convert("--info " + in + "/i.bmp " + in + "/p.tif " + in + "/absent.bmp " + in);
     EXPECT_EQ(info.status, 1);
-    EXPECT_EQ(info.out, in + "/i.bmp: TBitmap, 7 x 3, pf8bit (8 bits par pixel)\n");
-    EXPECT_EQ(info.err, in + "/absent.bmp: Impossible d'ouvrir le fichier " + in + "/absent.bmp\n");
+    EXPECT_EQ(info.out, in + "/i.bmp : Bitmaps Windows, 7 x 3, 8 bits par pixel, couleurs indexées\n" + in +
+                            "/p.tif : Images PC TIF, 6 x 5, 1 bit par pixel, couleurs indexées, compression LZW\n");
+    EXPECT_EQ(info.err, in + "/absent.bmp : fichier introuvable\n" + in + " : est un dossier\n");
+
+    // Inputs that are not files say so when converting too.
+    const Result missing = Convert("-q -o " + in + " " + in + "/absent.bmp " + in);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, in + "/absent.bmp : fichier introuvable\n" + in + " : est un dossier\n");
 }
 
 } // namespace

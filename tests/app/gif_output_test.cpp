@@ -303,7 +303,7 @@ TEST(GifOutput, TheCommandLineWritesTheBytesOfTheBatchStep) {
     // A background that is no integer is a usage error: nothing is converted.
     const std::string err = test::Capture(std::string(VERMALINE_CONVERT) + " -q -f gif --gif-background rouge -o " +
                                           out + " " + dir + "/photo.bmp 2>&1; echo $?");
-    EXPECT_EQ(err, "vermaline-convert : valeur incorrecte pour --gif-background : rouge\n"
+    EXPECT_EQ(err, "vermaline-convert : valeur incorrecte pour --gif-background : « rouge » (nombre entier attendu)\n"
                    "Essayez « vermaline-convert --help ».\n2\n");
 }
 
