@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QBoxLayout>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -427,15 +428,22 @@ void TForm1::closeEvent(QCloseEvent* event) { FormClose(event); }
 
 void TForm1::LoadPicture(const std::string& path) {
     picture_.LoadFromFile(path);
+    previewName_ = Utf8(QFileInfo(QString::fromStdString(path)).fileName());
     ShowPreview();
 }
 
 void TForm1::ShowPreview() {
     TGraphic* graphic = picture_.Graphic();
     if (!graphic) return;
-    if (!animation_) animation_ = std::make_unique<TPreviewAnimation>(*Image1);
-    if (animation_->Start(picture_.SharedGraphic())) return;
-    Image1->setPixmap(QPixmap::fromImage(ToQImage(*graphic)));
+    try {
+        if (!animation_) animation_ = std::make_unique<TPreviewAnimation>(*Image1);
+        if (animation_->Start(picture_.SharedGraphic())) return;
+        Image1->setPixmap(QPixmap::fromImage(ToQImage(*graphic)));
+    } catch (const std::exception& error) {
+        // Data that stops early may only show when drawn: the preview says so, like a file
+        // that cannot be read at all.
+        ShowPreviewError(previewName_ + " : " + error.what());
+    }
 }
 
 // ---- The batch's view of the window

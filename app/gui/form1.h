@@ -138,6 +138,7 @@ private:
     TPicture picture_;   // Image1's picture
     // An animated GIF picture animates in Image1 (declared after picture_: it goes first).
     std::unique_ptr<TPreviewAnimation> animation_;
+    std::string previewName_;   // the file name of the picture in the preview
     TWindowBatch batch_{*this};
     bool closeAfterBatch_ = false;   // the user chose to stop the batch and close
     TForm2* form2_ = nullptr;

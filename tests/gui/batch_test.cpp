@@ -1,7 +1,10 @@
 // The batch behind "&Convertir", driven through the window as a user drives it.
+#include <algorithm>
 #include <filesystem>
+#include <mutex>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -82,7 +85,7 @@ TEST_F(Batch, ShowsTheStatusTextsInOrder) {
     Form().FilterComboBox2->setCurrentIndex(5);
     std::vector<bool> busy;
     QObject::connect(Form().StatusBar1, &QStatusBar::messageChanged, [&] {
-        busy.push_back(Form().cursor().shape() == Qt::BusyCursor && !Form().BitBtn2->isEnabled() &&
+        busy.push_back(Form().cursor().shape() == Qt::BusyCursor && Form().BitBtn2->text() == "&Arrêter" &&
                        !Form().BitBtn1->isEnabled());
     });
     Convert();
@@ -93,19 +96,31 @@ TEST_F(Batch, ShowsTheStatusTextsInOrder) {
         "Effacement image source",     "Conversion terminée"};
     EXPECT_EQ(statuses, expected);
     EXPECT_TRUE(Form().BitBtn2->isEnabled());
+    EXPECT_EQ(Form().BitBtn2->text(), "&Convertir");
     EXPECT_EQ(Form().cursor().shape(), Qt::ArrowCursor);
+    // "Effacer" put the sources in the trash, from where a file manager restores them.
+    const std::string trash = std::string(getenv("XDG_DATA_HOME")) + "/Trash";
+    EXPECT_TRUE(FileExists(trash + "/files/a.bmp"));
+    EXPECT_TRUE(FileExists(trash + "/info/b.bmp.trashinfo"));
 }
 
-TEST_F(Batch, ProgressStepsByThousandOverTheCountAndContinuesInTheNextBatch) {
+// The bar shows the whole batch: it rises with the files and ends full; the next batch starts
+// from the beginning.
+TEST_F(Batch, ProgressShowsTheWholeBatchAndEndsFull) {
     ThreeOfFour();
     std::vector<int> positions;
     QObject::connect(Form().ProgressBar1, &QProgressBar::valueChanged, [&](int v) { positions.push_back(v); });
-    Convert();
-    EXPECT_EQ(positions, (std::vector<int>{333, 666, 999}));
-    positions.clear();
-    Open({"a.bmp", "d.bmp"});
-    Convert();
-    EXPECT_EQ(positions, (std::vector<int>{499, 999})) << "continued from 999, past the end";
+    for (int batch = 0; batch < 2; ++batch) {
+        positions.clear();
+        Convert();
+        ASSERT_GE(positions.size(), 1u);
+        if (batch == 1) {
+            EXPECT_EQ(positions.front(), 0) << "from the beginning";
+        }
+        EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+        EXPECT_EQ(positions.back(), 1000);
+        EXPECT_EQ(statuses.back(), "Conversion terminée");
+    }
 }
 
 TEST_F(Batch, WithoutASelectionNothingChanges) {
@@ -133,7 +148,7 @@ TEST_F(Batch, ProportionalFiftyOn101By75Gives50By37) {
     EXPECT_EQ(image->height, 37);
 }
 
-TEST_F(Batch, FixedSizeWithAnEmptyWidthStopsAtThatFileAndLeavesTheWindowUsable) {
+TEST_F(Batch, FixedSizeWithAnEmptyWidthFailsEachFileAndLeavesTheWindowUsable) {
     WriteGradient(In("a.bmp"), 10, 10);
     WriteGradient(In("b.bmp"), 10, 10);
     Open({"a.bmp", "b.bmp"});
@@ -142,19 +157,20 @@ TEST_F(Batch, FixedSizeWithAnEmptyWidthStopsAtThatFileAndLeavesTheWindowUsable) 
     Form().Edit2->setText("");
     Form().Edit3->setText("20");
     Convert();
-    EXPECT_EQ(errors, std::vector<std::string>{"'' n'est pas une valeur entière correcte"});
-    EXPECT_TRUE(std::filesystem::is_empty(destination)) << "nothing written for that file, none after it";
-    EXPECT_EQ(statuses.back(), "Charge a.bmp") << "the status keeps its state";
-    EXPECT_EQ(Form().ProgressBar1->value(), 0);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(problems, std::vector<std::string>{"a.bmp : '' n'est pas une valeur entière correcte\n"
+                                                 "b.bmp : '' n'est pas une valeur entière correcte"});
+    EXPECT_TRUE(std::filesystem::is_empty(destination));
+    EXPECT_EQ(statuses.back(), "Conversion terminée : 0 fichier converti, 2 erreurs");
     EXPECT_TRUE(Form().BitBtn2->isEnabled());
     EXPECT_TRUE(Form().BitBtn1->isEnabled());
     EXPECT_EQ(Form().cursor().shape(), Qt::ArrowCursor) << "cursor restored";
 
     // The user corrects the field and goes on.
-    errors.clear();
+    problems.clear();
     Form().Edit2->setText("30");
     Convert();
-    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(problems.empty());
     const auto image = PillowDecode(Out("b.bmp"));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width, 30);
@@ -187,41 +203,53 @@ TEST_F(Batch, CancelledMetafileDialogStillSizesTheMetafileWithoutCreatorOrDescri
     EXPECT_EQ(metafile.Description(), "Fichier généré par QZM");
 }
 
-TEST_F(Batch, DeletesSourcesOnlyAfterCompleteOutputs) {
+// One unreadable file in the middle: the others are converted and put in the trash; the bad
+// one is kept and named in the end-of-batch list with its message.
+TEST_F(Batch, GoesOnPastABadFileAndRemovesSourcesOnlyAfterCompleteOutputs) {
     WriteGradient(In("a.bmp"), 8, 8);
-    vermaline::test::WriteFile(In("b.bmp"), {'B', 'M', 9});   // damaged
-    WriteGradient(In("c.bmp"), 8, 8);
-    Open({"a.bmp", "b.bmp", "c.bmp"});
+    WriteGradient(In("b.bmp"), 8, 8);
+    vermaline::test::WriteFile(In("c.bmp"), {'B', 'M', 9});   // damaged
+    WriteGradient(In("d.bmp"), 8, 8);
+    WriteGradient(In("e.bmp"), 8, 8);
+    Open({"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp"});
+    Form().BatchJobs = 2;
     Form().CheckBox3->setChecked(true);
     Form().FilterComboBox2->setCurrentIndex(5);
     Convert();
-    EXPECT_EQ(errors, std::vector<std::string>{"Image bitmap incorrecte"});
-    EXPECT_FALSE(FileExists(In("a.bmp"))) << "converted, then deleted";
-    EXPECT_TRUE(FileExists(Out("a.tif")));
-    EXPECT_TRUE(FileExists(In("b.bmp"))) << "its conversion failed";
-    EXPECT_TRUE(FileExists(In("c.bmp"))) << "the batch stopped before it";
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(problems, std::vector<std::string>{"c.bmp : Image bitmap incorrecte"});
+    EXPECT_EQ(statuses.back(), "Conversion terminée : 4 fichiers convertis, 1 erreur");
+    EXPECT_EQ(Form().ProgressBar1->value(), 1000);
+    for (const char* name : {"a", "b", "d", "e"}) {
+        EXPECT_FALSE(FileExists(In(std::string(name) + ".bmp"))) << "converted, then put in the trash";
+        EXPECT_TRUE(PillowDecode(Out(std::string(name) + ".tif"))) << name;
+    }
+    EXPECT_TRUE(FileExists(In("c.bmp"))) << "its conversion failed";
 
-    // No output format selected: nothing is written, so nothing is deleted.
-    errors.clear();
-    Open({"c.bmp"});
+    // No output format selected: nothing is written, so nothing is removed.
+    problems.clear();
+    WriteGradient(In("f.bmp"), 8, 8);
+    Open({"f.bmp"});
     Form().FilterComboBox2->setCurrentIndex(-1);
     Convert();
-    EXPECT_TRUE(errors.empty());
-    EXPECT_TRUE(FileExists(In("c.bmp")));
-    EXPECT_FALSE(FileExists(Out("c.tif")));
+    EXPECT_TRUE(problems.empty());
+    EXPECT_TRUE(FileExists(In("f.bmp")));
+    EXPECT_FALSE(FileExists(Out("f.tif")));
 
-    // Output onto the source itself (same folder, same extension): the source is the output.
+    // Output onto the source itself (same folder, same extension): the source is the output,
+    // which stays, and the end of the batch says why it was not removed.
     Form().DirectoryListBox2->SetDirectory(QString::fromStdString(source));
     Form().FilterComboBox2->setCurrentIndex(0);
     Convert();
-    EXPECT_TRUE(errors.empty());
-    EXPECT_TRUE(FileExists(In("c.bmp")));
-    EXPECT_TRUE(PillowDecode(In("c.bmp")));
+    EXPECT_EQ(problems, std::vector<std::string>{
+                            "f.bmp : attention : la source est conservée : sa sortie est le fichier lui-même."});
+    EXPECT_TRUE(FileExists(In("f.bmp")));
+    EXPECT_TRUE(PillowDecode(In("f.bmp")));
 }
 
 // "Fixe" 0 x 10 or "Proportionnelle" 2 % of 40 x 30 draw nothing: the file is refused before
 // anything is written, the source and an existing output stay byte for byte, "Effacer"
-// deletes nothing, and the batch stops there.
+// removes nothing.
 TEST_F(Batch, ATargetWithoutAreaWritesReplacesAndDeletesNothing) {
     WriteGradient(In("a.bmp"), 40, 30);
     WriteGradient(In("b.bmp"), 40, 30);
@@ -237,7 +265,7 @@ TEST_F(Batch, ATargetWithoutAreaWritesReplacesAndDeletesNothing) {
         vermaline::test::WriteFile(Out(std::string("a") + f.extension), old);
         Form().FilterComboBox2->setCurrentIndex(f.index);
         for (bool proportional : {false, true}) {
-            errors.clear();
+            problems.clear();
             if (proportional) {
                 Form().RadioButton2->click();
                 Form().Edit1->setText("2");
@@ -249,11 +277,12 @@ TEST_F(Batch, ATargetWithoutAreaWritesReplacesAndDeletesNothing) {
             if (f.index == 1) AnswerDialog(forms.Form2, 1);
             if (f.index == 3) AnswerDialog(forms.Form4, 1);
             Convert();
-            EXPECT_EQ(errors, std::vector<std::string>{proportional ? "Taille de l'image cible incorrecte (0 x 0)."
-                                                                    : "Taille de l'image cible incorrecte (0 x 10)."})
+            const std::string message = proportional ? "Taille de l'image cible incorrecte (0 x 0)."
+                                                     : "Taille de l'image cible incorrecte (0 x 10).";
+            EXPECT_EQ(problems, std::vector<std::string>{"a.bmp : " + message + "\nb.bmp : " + message})
                 << f.extension;
             EXPECT_EQ(vermaline::test::ReadFile(In("a.bmp")), a) << f.extension;
-            EXPECT_TRUE(FileExists(In("b.bmp"))) << "the batch stopped at a.bmp";
+            EXPECT_TRUE(FileExists(In("b.bmp")));
             EXPECT_EQ(vermaline::test::ReadFile(Out(std::string("a") + f.extension)), old) << f.extension;
             EXPECT_EQ(vermaline::test::ListFolder(destination), std::vector<std::string>{std::string("a") + f.extension});
         }
@@ -267,28 +296,35 @@ TEST_F(Batch, AnOutputThatWouldReplaceAnotherSourceIsRefused) {
     WriteGradient(In("a.bmp"), 40, 30);
     vermaline::test::Run("convert -size 8x6 xc:red " + In("a.jpg"));
     const std::vector<uint8_t> bmp = vermaline::test::ReadFile(In("a.bmp"));
-    const std::vector<uint8_t> jpeg = vermaline::test::ReadFile(In("a.jpg"));
     destination = source;
     Open({"a.bmp", "a.jpg"});
     Form().CheckBox3->setChecked(true);
     Form().FilterComboBox2->setCurrentIndex(1);
     AnswerDialog(forms.Form2, 1);
     Convert();
-    EXPECT_EQ(errors, std::vector<std::string>{In("a.bmp") + " n'est pas converti : sa sortie remplacerait " +
-                                               In("a.jpg") + ", une autre image à convertir."});
+    // a.jpg is converted onto itself, as asked, and kept.
+    EXPECT_EQ(problems, std::vector<std::string>{
+                            "a.bmp : non converti : sa sortie remplacerait " + In("a.jpg") +
+                            ", une autre image à convertir.\n"
+                            "a.jpg : attention : la source est conservée : sa sortie est le fichier lui-même."});
     EXPECT_EQ(vermaline::test::ReadFile(In("a.bmp")), bmp);
-    EXPECT_EQ(vermaline::test::ReadFile(In("a.jpg")), jpeg);
+    const auto jpegImage = PillowDecode(In("a.jpg"));
+    ASSERT_TRUE(jpegImage);
+    EXPECT_EQ(jpegImage->width, 8);
+    const std::vector<uint8_t> jpegNow = vermaline::test::ReadFile(In("a.jpg"));
 
-    // To BMP: a.bmp is converted onto itself, then a.jpg is refused.
-    errors.clear();
+    // To BMP: a.bmp is converted onto itself (and kept), a.jpg is refused.
+    problems.clear();
     Form().FilterComboBox2->setCurrentIndex(0);
     Convert();
-    EXPECT_EQ(errors, std::vector<std::string>{In("a.jpg") + " n'est pas converti : sa sortie remplacerait " +
-                                               In("a.bmp") + ", une autre image à convertir."});
+    EXPECT_EQ(problems, std::vector<std::string>{
+                            "a.bmp : attention : la source est conservée : sa sortie est le fichier lui-même.\n"
+                            "a.jpg : non converti : sa sortie remplacerait " + In("a.bmp") +
+                            ", une autre image à convertir."});
     const auto image = PillowDecode(In("a.bmp"));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width, 40);
-    EXPECT_EQ(vermaline::test::ReadFile(In("a.jpg")), jpeg);
+    EXPECT_EQ(vermaline::test::ReadFile(In("a.jpg")), jpegNow);
     EXPECT_EQ(vermaline::test::ListFolder(source), (std::vector<std::string>{"a.bmp", "a.jpg"}));
 }
 
@@ -303,50 +339,136 @@ TEST_F(Batch, SixteenColoursGiveAFourBitBitmap) {
     EXPECT_EQ(vermaline::test::Capture("identify -format '%z %wx%h' " + Out("a.bmp")), "4 33x17");
 }
 
-TEST_F(Batch, VisualiserLetsTheWindowRunOncePerFile) {
-    WriteGradient(In("a.bmp"), 8, 8);
-    WriteGradient(In("b.bmp"), 8, 8);
-    Open({"a.bmp", "b.bmp"});
-    Form().CheckBox2->setChecked(true);
-    // A change made while the first file is shown applies to that file already: the format is
-    // read again at every file's writing step, not once for the batch.
-    int runs = 0;
-    QTimer::singleShot(0, &Form(), [&] {
-        ++runs;
-        Form().FilterComboBox2->setCurrentIndex(5);
-    });
-    Convert();
-    EXPECT_EQ(runs, 1);
-    EXPECT_TRUE(FileExists(Out("a.tif")));
-    EXPECT_TRUE(FileExists(Out("b.tif")));
-    EXPECT_FALSE(FileExists(Out("a.bmp")));
-}
-
-// A click on the file list while "Visualiser" lets the window run loads that file into the
-// preview; the batch goes on converting its own file, which it keeps alive for its step.
-TEST_F(Batch, AClickOnTheFileListWhileVisualisingLeavesTheBatchItsGraphic) {
-    WriteGradient(In("a.bmp"), 40, 30);
-    WriteGradient(In("b.bmp"), 20, 10);
-    WriteGradient(In("c.bmp"), 3, 2);
-    Open({"a.bmp", "b.bmp"});
+// What the batch converts is taken when "&Convertir" is pressed: clicks in the file list,
+// another format and other options during the batch only change the preview and the next
+// batch. The window answers meanwhile: a file held by its worker leaves the window running.
+TEST_F(Batch, ConvertsWhatWasAskedWhateverTheUserDoesMeanwhile) {
+    const std::vector<std::string> names = {"a.bmp", "b.bmp", "c.bmp", "d.bmp"};
+    for (const std::string& name : names) WriteGradient(In(name), 40, 30);
+    WriteGradient(In("z.bmp"), 3, 2);
+    Open(names);
     Form().CheckBox2->setChecked(true);
     Form().FilterComboBox2->setCurrentIndex(5);
-    int clicks = 0;
-    QTimer::singleShot(0, &Form(), [&] {
-        QListWidgetItem* c = Form().FileListBox1->item(2);
-        Form().FileListBox1->setCurrentItem(c, QItemSelectionModel::NoUpdate);
-        emit Form().FileListBox1->itemClicked(c);
-        ++clicks;
+    std::mutex held;
+    std::unique_lock hold(held);
+    Form().SetBeforeBatchFile([&](size_t index) {
+        if (index == 1) std::lock_guard wait(held);
     });
-    Convert();
-    EXPECT_EQ(clicks, 1);
+    Form().BitBtn2->click();
+    ASSERT_TRUE(Form().Converting()) << "the click returns while the files convert";
+    // a.tif is written while b.bmp is held; the window shows it.
+    while (Form().ProgressBar1->value() < 250) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_EQ(Form().BitBtn2->text(), "&Arrêter");
+    // The user clicks z.bmp (the preview shows it), unselects everything, picks BMP at 50 % in
+    // 16 colours.
+    QListWidgetItem* z = Form().FileListBox1->item(Form().FileListBox1->count() - 1);
+    Form().FileListBox1->setCurrentItem(z, QItemSelectionModel::NoUpdate);
+    emit Form().FileListBox1->itemClicked(z);
+    EXPECT_EQ(Form().Edit2->text(), "3");
+    Form().FileListBox1->clearSelection();
+    Form().FilterComboBox2->setCurrentIndex(0);
+    Form().RadioButton2->click();
+    Form().Edit1->setText("50");
+    Form().RadioGroup1->SetItemIndex(2);
+    hold.unlock();
+    WaitForTheBatch();
+    Form().SetBeforeBatchFile({});
     ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_TRUE(problems.empty()) << problems.front();
     EXPECT_EQ(statuses.back(), "Conversion terminée");
-    for (const auto& [name, width] : {std::pair{"a.tif", 40}, std::pair{"b.tif", 20}}) {
-        const auto image = PillowDecode(Out(name));
+    for (const std::string& name : names) {
+        const auto image = PillowDecode(Out(name.substr(0, 1) + ".tif"));
         ASSERT_TRUE(image) << name;
-        EXPECT_EQ(image->width, width) << name;
+        EXPECT_EQ(image->width, 40) << name;
     }
+    EXPECT_EQ(vermaline::test::ListFolder(destination).size(), 4u);
+}
+
+// With a batch of 200 files the window keeps answering: a timer of the window fires and the
+// progress moves while the files convert on two workers, with "Visualiser" off.
+TEST_F(Batch, TheWindowAnswersDuringALongBatch) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 200; ++i) {
+        names.push_back("f" + std::to_string(i) + ".bmp");
+        WriteGradient(In(names.back()), 16, 12);
+    }
+    Open(names);
+    Form().BatchJobs = 2;
+    Form().FilterComboBox2->setCurrentIndex(6);
+    std::mutex held;
+    std::unique_lock hold(held);
+    Form().SetBeforeBatchFile([&](size_t index) {
+        if (index == 100) std::lock_guard wait(held);
+    });
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(1);
+    Form().BitBtn2->click();
+    // Half the files are done and the 101st is held: the window shows it and its timer runs.
+    while (Form().ProgressBar1->value() < 495 || ticks < 3) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_TRUE(Form().Converting());
+    EXPECT_LT(Form().ProgressBar1->value(), 1000);
+    hold.unlock();
+    WaitForTheBatch();
+    Form().SetBeforeBatchFile({});
+    EXPECT_EQ(Form().ProgressBar1->value(), 1000);
+    EXPECT_EQ(statuses.back(), "Conversion terminée");
+    EXPECT_EQ(vermaline::test::ListFolder(destination).size(), 200u);
+}
+
+// Closing the window during a conversion asks first. "Non" goes on; "Oui" stops after the file
+// in progress (its output complete) and then closes.
+TEST_F(Batch, ClosingDuringAConversionAsksAndStopsAfterTheFileInProgress) {
+    for (int i = 0; i < 4; ++i) WriteGradient(In("f" + std::to_string(i) + ".bmp"), 30, 20);
+    Open({"f0.bmp", "f1.bmp", "f2.bmp", "f3.bmp"});
+    Form().FilterComboBox2->setCurrentIndex(5);
+    Form().show();
+    for (const bool stop : {false, true}) {
+        std::filesystem::remove_all(destination);
+        std::filesystem::create_directory(destination);
+        std::mutex held;
+        std::unique_lock hold(held);
+        Form().SetBeforeBatchFile([&](size_t index) {
+            if (index == 1) std::lock_guard wait(held);
+        });
+        int asked = 0;
+        Form().AskStopConversion = [&] {
+            ++asked;
+            return stop;
+        };
+        Form().BitBtn2->click();
+        // f0 is done and f1 held by its worker.
+        while (Form().ProgressBar1->value() < 250) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        EXPECT_FALSE(Form().close()) << "not while converting";
+        EXPECT_EQ(asked, 1);
+        EXPECT_TRUE(Form().isVisible());
+        hold.unlock();
+        WaitForTheBatch();
+        Form().SetBeforeBatchFile({});
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Form().isVisible(), !stop);
+        if (stop) {
+            EXPECT_EQ(vermaline::test::ListFolder(destination), (std::vector<std::string>{"f0.tif", "f1.tif"}));
+            EXPECT_TRUE(PillowDecode(Out("f1.tif"))) << "the file in progress is complete";
+            EXPECT_EQ(statuses.back(), "Conversion arrêtée : 2 fichiers convertis");
+        } else {
+            EXPECT_EQ(vermaline::test::ListFolder(destination).size(), 4u);
+        }
+    }
+}
+
+// A file that cannot be previewed says so in the preview area and the status line, naming the
+// file, without a box that would swallow the next click.
+TEST_F(Batch, AFileThatCannotBePreviewedSaysSoInThePreview) {
+    vermaline::test::WriteFile(In("abime.bmp"), {'B', 'M', 9});
+    Open({});
+    QListWidgetItem* item = Form().FileListBox1->item(0);
+    Form().FileListBox1->setCurrentItem(item);
+    emit Form().FileListBox1->itemClicked(item);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(Form().Image1->text(), "abime.bmp : Image bitmap incorrecte");
+    EXPECT_EQ(statuses.back(), "abime.bmp : Image bitmap incorrecte");
 }
 
 TEST_F(Batch, TheCommandLineWritesTheSameBytes) {

@@ -162,12 +162,13 @@ TEST_F(Layout, ClickingAFilePreviewsItAndFillsWidthAndHeight) {
 
     Form().FileListBox1->setCurrentRow(1);
     Form().FileListBox1DblClick();
-    EXPECT_EQ(errors, std::vector<std::string>{"Image bitmap incorrecte"});
+    EXPECT_TRUE(errors.empty()) << "no box: it would swallow the next click";
+    EXPECT_EQ(Form().Image1->text(), "b.bmp : Image bitmap incorrecte");
     EXPECT_EQ(Form().Edit2->text(), "101");
 }
 
 // A JPEG whose data stops early opens (its header is whole) but fails when decoded for the
-// preview; "Echelle" decodes it again. Each error goes to the error display, none ends the
+// preview; "Echelle" decodes it again. Each error shows in the preview area, none ends the
 // program, and the window goes on working.
 TEST_F(Layout, AnErrorInAHandlerIsShownAndTheWindowStaysUsable) {
     vermaline::test::Run("convert -seed 1 -size 64x48 plasma: -quality 90 " + In("coupe.jpg"));
@@ -178,11 +179,12 @@ TEST_F(Layout, AnErrorInAHandlerIsShownAndTheWindowStaysUsable) {
     Open({});
     Form().FileListBox1->setCurrentRow(0);
     emit Form().FileListBox1->itemClicked(Form().FileListBox1->item(0));
-    ASSERT_FALSE(errors.empty()) << "the preview could not decode the file";
-    const std::string decoding = errors.back();
-    errors.clear();
+    const std::string decoding = Form().Image1->text().toStdString();
+    ASSERT_EQ(decoding.rfind("coupe.jpg : ", 0), 0u) << "the preview could not decode the file: " << decoding;
+    Form().Image1->clear();
     Form().CheckBox1->click();
-    EXPECT_EQ(errors, std::vector<std::string>{decoding});
+    EXPECT_EQ(Form().Image1->text().toStdString(), decoding);
+    EXPECT_TRUE(errors.empty());
     EXPECT_FALSE(Form().Image1->hasScaledContents());
 
     errors.clear();

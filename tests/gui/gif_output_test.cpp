@@ -54,15 +54,15 @@ TEST_F(GuiTest, GifOutputOfTheWindowAndOfTheCommandLineAreTheSameBytes) {
     }
 }
 
-// Letters in the colour field of an accepted dialog stop the batch at the first file with the
-// integer-conversion error; nothing is written.
-TEST_F(GuiTest, GifColourFieldWithLettersStopsTheBatch) {
+// Letters in the colour field of an accepted dialog fail the file with the integer-conversion
+// error; nothing is written.
+TEST_F(GuiTest, GifColourFieldWithLettersFailsTheFile) {
     WriteGradient(In("a.bmp"), 8, 8);
     Open({"a.bmp"});
     Form().FilterComboBox2->setCurrentIndex(4);
     AnswerDialog(forms.Form3, 1, [&] { forms.Form3->Edit1->setText("rouge"); });
     Convert();
-    EXPECT_EQ(errors, std::vector<std::string>{"'rouge' n'est pas une valeur entière correcte"});
+    EXPECT_EQ(problems, std::vector<std::string>{"a.bmp : 'rouge' n'est pas une valeur entière correcte"});
     EXPECT_NE(statuses.back(), "Conversion terminée");
     EXPECT_TRUE(std::filesystem::is_empty(destination));
 }

@@ -28,8 +28,10 @@ inline void EnsureApplication() {
     static char name[] = "test_gui";
     static char* argv[] = {name, nullptr};
     if (QApplication::instance()) return;
-    // The windows load and save their settings in a store of the tests' own, never the user's.
+    // The windows load and save their settings in a store of the tests' own, never the user's;
+    // "Effacer" puts sources in a trash of the tests' own.
     setenv("XDG_CONFIG_HOME", vermaline::test::TempDir().c_str(), 1);
+    setenv("XDG_DATA_HOME", vermaline::test::TempDir().c_str(), 1);
     new QApplication(argc, argv);
 }
 
@@ -50,6 +52,9 @@ protected:
         source = vermaline::test::TempDir();
         destination = vermaline::test::TempDir();
         Form().ShowErrorMessage = [this](const QString& message) { errors.push_back(message.toStdString()); };
+        Form().ShowProblemsMessage = [this](const QString& text) { problems.push_back(text.toStdString()); };
+        // One worker, so that the status texts come in the files' order.
+        Form().BatchJobs = 1;
         QObject::connect(Form().StatusBar1, &QStatusBar::messageChanged,
                          [this](const QString& text) { statuses.push_back(text.toStdString()); });
     }
@@ -80,7 +85,14 @@ protected:
         poll->start(5);
     }
 
-    void Convert() { Form().BitBtn2->click(); }
+    // Presses "&Convertir" and lets the window run until the batch has ended.
+    void Convert() {
+        Form().BitBtn2->click();
+        WaitForTheBatch();
+    }
+    void WaitForTheBatch() {
+        while (Form().Converting()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
 
     std::string Out(const std::string& name) const { return destination + "/" + name; }
     std::string In(const std::string& name) const { return source + "/" + name; }
@@ -89,6 +101,7 @@ protected:
     std::string source;
     std::string destination;
     std::vector<std::string> errors;
+    std::vector<std::string> problems;   // the end-of-batch lists, one text each
     std::vector<std::string> statuses;
 };
 
