@@ -185,6 +185,34 @@ TEST(Cli, AnOutputThatWouldReplaceAnotherSourceIsRefused) {
     }
 }
 
+// A JPEG-in-TIFF strip that ends early is completed as far as its data goes: the file is
+// converted, and the user is told (exit status 0).
+TEST(Cli, AStripEndingEarlyIsConvertedWithAWarning) {
+    const std::string in = test::TempDir(), out = test::TempDir();
+    ASSERT_EQ(test::Run("convert -seed 4 -size 64x64 plasma: -compress jpeg -define tiff:rows-per-strip=64 " + in +
+                        "/coupe.tif"),
+              0);
+    // Halve StripByteCounts (tag 279) in the little-endian first directory.
+    std::vector<uint8_t> bytes = test::ReadFile(in + "/coupe.tif");
+    ASSERT_EQ(bytes[0], 'I');
+    const auto word = [&](size_t at) { return bytes[at] | bytes[at + 1] << 8; };
+    const size_t ifd = word(4) | word(6) << 16;
+    bool cut = false;
+    for (size_t e = ifd + 2; e < ifd + 2 + 12 * word(ifd); e += 12) {
+        if (word(e) != 279) continue;
+        const uint32_t half = (word(e + 8) | word(e + 10) << 16) / 2;
+        bytes[e + 8] = half & 0xFF;
+        bytes[e + 9] = half >> 8 & 0xFF;
+        cut = true;
+    }
+    ASSERT_TRUE(cut);
+    test::WriteFile(in + "/coupe.tif", bytes);
+    const Result r = Convert("-q -o " + out + " " + in + "/coupe.tif");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, in + "/coupe.tif : attention : JPEG decompression error. Unexpected end of input.\n");
+    EXPECT_TRUE(test::PillowDecode(out + "/coupe.bmp"));
+}
+
 TEST(Cli, CreatesAMissingOutputFolderWithItsParents) {
     const std::string in = test::TempDir();
     WriteBitmap(in + "/a.bmp", 4, 3, clBlack);
