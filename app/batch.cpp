@@ -32,8 +32,9 @@ std::string Count(size_t n, const char* one, const char* many) { return std::to_
 
 std::string FinishedText(const TBatchSummary& summary) {
     const char* head = summary.Stopped ? batch_texts::kStopped : batch_texts::kFinished;
-    if (!summary.Stopped && summary.Failed == 0 && summary.Warned == 0) return head;
+    if (!summary.Stopped && summary.Failed == 0 && summary.Warned == 0 && summary.Skipped == 0) return head;
     std::string text = std::string(head) + " : " + Count(summary.Converted, "fichier converti", "fichiers convertis");
+    if (summary.Skipped) text += ", " + Count(summary.Skipped, "ignoré", "ignorés");
     if (summary.Failed) text += ", " + Count(summary.Failed, "erreur", "erreurs");
     if (summary.Warned) text += ", " + Count(summary.Warned, "avertissement", "avertissements");
     return text;
@@ -67,8 +68,8 @@ void TWindowBatch::Start() {
     problems_.clear();
     progress_ = 0;
     progressChanged_ = false;
-    job_ = std::make_unique<TBatchJob>(TBatchPlan(sources, destination, formatIndex), destination, options,
-                                       window_.Jobs());
+    job_ = std::make_unique<TBatchJob>(TBatchPlan(InFolder(sources, destination), formatIndex, options.IfExists),
+                                       options, window_.Jobs());
     job_->BeforeFile = BeforeFile;
     job_->Start(*this);
 }

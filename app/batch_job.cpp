@@ -8,8 +8,8 @@
 
 namespace vermaline {
 
-TBatchJob::TBatchJob(TBatchPlan plan, std::string destinationFolder, TConversionOptions options, unsigned jobs)
-    : plan_(std::move(plan)), destination_(std::move(destinationFolder)), options_(std::move(options)),
+TBatchJob::TBatchJob(TBatchPlan plan, TConversionOptions options, unsigned jobs)
+    : plan_(std::move(plan)), options_(std::move(options)),
       jobs_(std::clamp<unsigned>(jobs, 1, std::max<unsigned>(1, static_cast<unsigned>(plan_.Size())))),
       share_(jobs_, 0.0) {}
 
@@ -54,6 +54,9 @@ void TBatchJob::Convert(TBatchObserver& observer, size_t worker, size_t index) {
     if (!file.Refusal.empty()) {
         report.Failed = true;
         report.Message = file.Refusal;
+    } else if (!file.Skip.empty()) {
+        report.Skipped = true;
+        report.Message = file.Skip;
     } else {
         TFileEvents events;
         events.OnStep = [&](TFileStep step) {
@@ -68,7 +71,8 @@ void TBatchJob::Convert(TBatchObserver& observer, size_t worker, size_t index) {
         events.OnWarning = [&](const std::string& message) { report.Warnings.push_back(message); };
         try {
             TPicture picture;
-            report.Output = ConvertFile(picture, file.Source, destination_, options_, events);
+            ConvertFile(picture, file.Source, file.Output, options_, events);
+            report.Output = file.Output;
             if (observer.WantsGraphic()) graphic = picture.SharedGraphic();
         } catch (const std::bad_alloc&) {
             report.Failed = true;
@@ -83,6 +87,8 @@ void TBatchJob::Convert(TBatchObserver& observer, size_t worker, size_t index) {
     ++done_;
     if (report.Failed)
         ++summary_.Failed;
+    else if (report.Skipped)
+        ++summary_.Skipped;
     else
         ++summary_.Converted;
     if (!report.Failed && !report.Warnings.empty()) ++summary_.Warned;

@@ -29,13 +29,15 @@ struct TFileReport {
     std::string Source;
     std::optional<std::string> Output;   // the path written
     bool Failed = false;
-    std::string Message;                 // why it failed (naming the other file for a refusal)
+    bool Skipped = false;                // left alone: its output exists (not a failure)
+    std::string Message;                 // why it failed or was skipped (naming the other file)
     std::vector<std::string> Warnings;   // what went wrong without stopping it
 };
 
 struct TBatchSummary {
     size_t Converted = 0;
     size_t Failed = 0;
+    size_t Skipped = 0;
     size_t Warned = 0;   // files converted with warnings
     bool Stopped = false;   // a stop was asked before every file was taken
 };
@@ -56,7 +58,7 @@ public:
 
 class TBatchJob {
 public:
-    TBatchJob(TBatchPlan plan, std::string destinationFolder, TConversionOptions options, unsigned jobs);
+    TBatchJob(TBatchPlan plan, TConversionOptions options, unsigned jobs);
     // Asks the workers to stop and waits for them.
     ~TBatchJob();
     TBatchJob(const TBatchJob&) = delete;
@@ -80,7 +82,6 @@ private:
     void ReportProgress(TBatchObserver& observer);
 
     const TBatchPlan plan_;
-    const std::string destination_;
     const TConversionOptions options_;
     const unsigned jobs_;
     std::atomic<bool> stop_{false};

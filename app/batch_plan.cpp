@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "app/file_conversion.h"
 #include "app/output_writers.h"
@@ -12,34 +13,57 @@ namespace vermaline {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 // The file a path names once the file system resolves it, so that "a/../b.bmp" and "b.bmp" meet.
-std::filesystem::path Resolved(const std::string& path) {
+fs::path Resolved(const std::string& path) {
     std::error_code error;
-    return std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
+    return fs::weakly_canonical(fs::absolute(path, error), error);
+}
+
+bool Exists(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
 }
 
 } // namespace
 
-TBatchPlan::TBatchPlan(const std::vector<std::string>& sources, const std::string& destinationFolder,
-                       int formatIndex) {
-    std::map<std::filesystem::path, size_t> sourceIndex;   // the first entry of each source
-    for (size_t i = 0; i < sources.size(); ++i) sourceIndex.emplace(Resolved(sources[i]), i);
-    std::map<std::filesystem::path, size_t> outputOwner;   // each output and the entry that writes it
+std::vector<TBatchSource> InFolder(const std::vector<std::string>& sources, const std::string& destinationFolder) {
+    std::vector<TBatchSource> list;
+    for (const std::string& source : sources) list.push_back({source, destinationFolder});
+    return list;
+}
+
+TBatchPlan::TBatchPlan(const std::vector<TBatchSource>& sources, int formatIndex, TIfExists ifExists) {
+    std::map<fs::path, size_t> sourceIndex;   // the first entry of each source
+    for (size_t i = 0; i < sources.size(); ++i) sourceIndex.emplace(Resolved(sources[i].Path), i);
+    std::map<fs::path, size_t> outputOwner;   // each output and the entry that writes it
 
     files_.reserve(sources.size());
     for (size_t i = 0; i < sources.size(); ++i) {
-        TPlannedFile file{sources[i], std::nullopt, {}};
+        const std::string& source = sources[i].Path;
+        TPlannedFile file{source, std::nullopt, {}, {}};
         if (HasWriter(formatIndex)) {
-            const TEntryName entry = SplitEntry(ExtractFileName(sources[i]));
-            const std::string output = OutputPath(destinationFolder, entry.BaseName, formatIndex);
-            const std::filesystem::path resolved = Resolved(output);
+            const TEntryName entry = SplitEntry(ExtractFileName(source));
+            std::string output = OutputPath(sources[i].DestinationFolder, entry.BaseName, formatIndex);
+            fs::path resolved = Resolved(output);
+            if (ifExists == TIfExists::ieRename) {
+                // The first name that no file, source or earlier output of the batch holds.
+                for (int n = 1; Exists(resolved) || outputOwner.count(resolved) || sourceIndex.count(resolved); ++n) {
+                    output = OutputPath(sources[i].DestinationFolder, entry.BaseName + "-" + std::to_string(n),
+                                        formatIndex);
+                    resolved = Resolved(output);
+                }
+            }
             const auto otherSource = sourceIndex.find(resolved);
             const auto owner = outputOwner.find(resolved);
-            if (otherSource != sourceIndex.end() && otherSource->first != Resolved(sources[i])) {
-                file.Refusal = Format(messages::kOutputIsAnotherSource, sources[otherSource->second].c_str());
+            if (otherSource != sourceIndex.end() && otherSource->first != Resolved(source)) {
+                file.Refusal = Format(messages::kOutputIsAnotherSource, sources[otherSource->second].Path.c_str());
             } else if (owner != outputOwner.end()) {
                 file.Refusal = Format(messages::kOutputOfAnEarlierSource, output.c_str(),
-                                      sources[owner->second].c_str());
+                                      sources[owner->second].Path.c_str());
+            } else if (ifExists == TIfExists::ieSkip && Exists(resolved)) {
+                file.Skip = Format(messages::kOutputExists, output.c_str());
             } else {
                 outputOwner.emplace(resolved, i);
                 file.Output = output;

@@ -2,6 +2,7 @@
 // The settings one conversion reads from the window and its option dialogs (or from the
 // command line). Numbers stay texts, as the fields hold them: each is converted when the batch
 // uses it, so a field that is not a number fails at the step that needs it.
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -25,7 +26,13 @@ struct TSizeOptions {
     std::string Percent = "100";   // "Proportionnelle"
     std::string Width;             // "Fixe", "Largeur"
     std::string Height;            // "Fixe", "Hauteur"
+    bool Fit = false;              // "Conserver les proportions": "Fixe" is a box to fit in
+    bool NoEnlarge = false;        // "Ne pas agrandir"
 };
+
+// An output file that exists already: replaced (the window's way), left alone (the source is
+// skipped), or kept with the new output under the first free name "name-1.ext", "name-2.ext"…
+enum class TIfExists : int { ieOverwrite, ieSkip, ieRename };
 
 // Entries of "Couleurs": "Identiques", "Monochrome", "16 couleurs", "256 couleurs",
 // "Vraies couleurs".
@@ -66,6 +73,12 @@ struct TConversionOptions {
     TGifOptions Gif;
     bool GifAccepted = false;
     TSourceDisposal Disposal = TSourceDisposal::sdKeep;
+    TIfExists IfExists = TIfExists::ieOverwrite;
+    bool KeepDates = false;            // each output takes its source's modification time
+    uint32_t Background = 0xFFFFFF;    // 0xRRGGBB under transparent sources
 };
+
+// Whether an output may replace a file of its name (with ieSkip and ieRename it never does).
+inline bool ReplacesExisting(const TConversionOptions& options) { return options.IfExists == TIfExists::ieOverwrite; }
 
 } // namespace vermaline

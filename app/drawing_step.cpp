@@ -5,10 +5,15 @@
 
 namespace vermaline {
 
-std::unique_ptr<TBitmap> DrawOnNewBitmap(TGraphic& graphic, TTargetSize size) {
+std::unique_ptr<TBitmap> DrawOnNewBitmap(TGraphic& graphic, TTargetSize size, uint32_t background) {
     auto bitmap = std::make_unique<TBitmap>();
     bitmap->SetWidth(size.Width);
     bitmap->SetHeight(size.Height);
+    if (background != 0xFFFFFF && size.Width > 0 && size.Height > 0) {
+        // A new bitmap is white: another background is painted first.
+        bitmap->Canvas().Brush.Color = RGB(background >> 16 & 0xFF, background >> 8 & 0xFF, background & 0xFF);
+        bitmap->Canvas().FillRect(Rect(0, 0, size.Width, size.Height));
+    }
     bitmap->Canvas().StretchDraw(Rect(0, 0, size.Width, size.Height), graphic);
     return bitmap;
 }

@@ -68,13 +68,11 @@ void CheckSourceFile(const std::string& sourcePath) {
     if (!std::filesystem::exists(status)) throw EFOpenError(messages::kSourceNotFound);
 }
 
-std::optional<std::string> ConvertFile(TPicture& picture, const std::string& sourcePath,
-                                       const std::string& destinationFolder, const TConversionOptions& options,
-                                       const TFileEvents& events) {
+void ConvertFile(TPicture& picture, const std::string& sourcePath, const std::optional<std::string>& outputPath,
+                 const TConversionOptions& options, const TFileEvents& events) {
     const auto step = [&](TFileStep s) {
         if (events.OnStep) events.OnStep(s);
     };
-    const TEntryName entry = SplitEntry(ExtractFileName(sourcePath));
     step(TFileStep::fsLoading);
     CheckSourceFile(sourcePath);
     if (events.OnProgress)
@@ -102,14 +100,19 @@ std::optional<std::string> ConvertFile(TPicture& picture, const std::string& sou
     if (events.OnProgress) events.OnProgress(kLoadShare);
     step(TFileStep::fsConverting);
     const TTargetSize size = ComputeTargetSize(options.Size, graphic.Width(), graphic.Height());
-    std::optional<std::string> output = WriteOutput(graphic, size, destinationFolder, entry.BaseName, options);
+    if (outputPath) {
+        WriteOutput(graphic, size, *outputPath, options);
+        if (options.KeepDates) {
+            std::error_code error;
+            std::filesystem::last_write_time(*outputPath, std::filesystem::last_write_time(sourcePath, error), error);
+        }
+    }
     step(TFileStep::fsWriting);
-    if (options.Disposal != TSourceDisposal::sdKeep && output) {
+    if (options.Disposal != TSourceDisposal::sdKeep && outputPath) {
         step(TFileStep::fsDisposing);
-        DisposeOfSource(sourcePath, output, options.Disposal, events.OnWarning);
+        DisposeOfSource(sourcePath, outputPath, options.Disposal, events.OnWarning);
     }
     if (events.OnProgress) events.OnProgress(1.0);
-    return output;
 }
 
 } // namespace vermaline

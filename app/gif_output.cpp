@@ -40,12 +40,12 @@ void ApplyGifOptions(TGIFImage& image, const TConversionOptions& options) {
 }
 
 void WriteGifOutput(TGraphic& graphic, TTargetSize size, const TConversionOptions& options, const std::string& path) {
-    std::unique_ptr<TBitmap> bitmap = DrawOnNewBitmap(graphic, size);
+    std::unique_ptr<TBitmap> bitmap = DrawOnNewBitmap(graphic, size, options.Background);
     TGIFImage gif;
     ApplyGifOptions(gif, options);
     gif.Assign(*bitmap);
     bitmap.reset();
-    TReplacingFile file(path);
+    TReplacingFile file(path, ReplacesExisting(options));
     gif.SaveToStream(file.Stream());
     file.Commit();
 }

@@ -25,7 +25,7 @@ void WriteMetafileOutput(TGraphic& graphic, TTargetSize size, const TConversionO
         canvas->StretchDraw(Rect(0, 0, size.Width, size.Height), graphic);
     }
     metafile.SetEnhanced(options.FormatIndex != static_cast<int>(TOutputFormat::ofWindowsMetafile));
-    TReplacingFile file(path);
+    TReplacingFile file(path, ReplacesExisting(options));
     metafile.SaveToStream(file.Stream());
     file.Commit();
 }

@@ -16,16 +16,16 @@ namespace vermaline {
 
 namespace {
 
-void WriteBitmap(TGraphic& graphic, TTargetSize size, int colorIndex, const std::string& path) {
-    std::unique_ptr<TBitmap> bitmap = DrawOnNewBitmap(graphic, size);
-    ApplyColorDepth(*bitmap, colorIndex);
-    TReplacingFile file(path);
+void WriteBitmap(TGraphic& graphic, TTargetSize size, const TConversionOptions& options, const std::string& path) {
+    std::unique_ptr<TBitmap> bitmap = DrawOnNewBitmap(graphic, size, options.Background);
+    ApplyColorDepth(*bitmap, options.ColorIndex);
+    TReplacingFile file(path, ReplacesExisting(options));
     bitmap->SaveToStream(file.Stream());
     file.Commit();
 }
 
 void WriteJpeg(TGraphic& graphic, TTargetSize size, const TConversionOptions& options, const std::string& path) {
-    std::unique_ptr<TBitmap> bitmap = DrawOnNewBitmap(graphic, size);
+    std::unique_ptr<TBitmap> bitmap = DrawOnNewBitmap(graphic, size, options.Background);
     TJPEGImage jpeg;
     if (options.JpegAccepted) {
         jpeg.SetPixelFormat(options.Jpeg.PixelFormat == 1 ? TJPEGPixelFormat::jf8Bit : TJPEGPixelFormat::jf24Bit);
@@ -36,15 +36,15 @@ void WriteJpeg(TGraphic& graphic, TTargetSize size, const TConversionOptions& op
     }
     jpeg.Assign(*bitmap);
     jpeg.Compress();
-    TReplacingFile file(path);
+    TReplacingFile file(path, ReplacesExisting(options));
     jpeg.SaveToStream(file.Stream());
     file.Commit();
 }
 
-void WriteTiff(TGraphic& graphic, TTargetSize size, int colorIndex, const std::string& path) {
-    std::unique_ptr<TBitmap> bitmap = DrawOnNewBitmap(graphic, size);
-    ApplyColorDepth(*bitmap, colorIndex);
-    TReplacingFile file(path);
+void WriteTiff(TGraphic& graphic, TTargetSize size, const TConversionOptions& options, const std::string& path) {
+    std::unique_ptr<TBitmap> bitmap = DrawOnNewBitmap(graphic, size, options.Background);
+    ApplyColorDepth(*bitmap, options.ColorIndex);
+    TReplacingFile file(path, ReplacesExisting(options));
     WriteTiffToStream(file.Stream(), *bitmap);
     file.Commit();
 }
@@ -62,23 +62,20 @@ void CheckTargetSize(TTargetSize size) {
 
 bool HasWriter(int formatIndex) { return formatIndex >= 0 && formatIndex < kOutputFormatCount; }
 
-std::optional<std::string> WriteOutput(TGraphic& graphic, TTargetSize size, const std::string& folder,
-                                       const std::string& baseName, const TConversionOptions& options) {
+void WriteOutput(TGraphic& graphic, TTargetSize size, const std::string& path, const TConversionOptions& options) {
     const int index = options.FormatIndex;
-    if (!HasWriter(index)) return std::nullopt;
+    if (!HasWriter(index)) return;
     CheckTargetSize(size);
-    const std::string path = OutputPath(folder, baseName, index);
     switch (static_cast<TOutputFormat>(index)) {
-    case TOutputFormat::ofBitmap: WriteBitmap(graphic, size, options.ColorIndex, path); break;
+    case TOutputFormat::ofBitmap: WriteBitmap(graphic, size, options, path); break;
     case TOutputFormat::ofJpeg: WriteJpeg(graphic, size, options, path); break;
     case TOutputFormat::ofWindowsMetafile:
     case TOutputFormat::ofEnhancedMetafile: WriteMetafileOutput(graphic, size, options, path); break;
     case TOutputFormat::ofGif: WriteGifOutput(graphic, size, options, path); break;
-    case TOutputFormat::ofTiff: WriteTiff(graphic, size, options.ColorIndex, path); break;
-    case TOutputFormat::ofTarga: WriteTargaOutput(graphic, size, options.ColorIndex, path); break;
-    default: return std::nullopt;
+    case TOutputFormat::ofTiff: WriteTiff(graphic, size, options, path); break;
+    case TOutputFormat::ofTarga: WriteTargaOutput(graphic, size, options, path); break;
+    default: return;
     }
-    return path;
 }
 
 } // namespace vermaline

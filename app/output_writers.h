@@ -24,11 +24,10 @@ void CheckTargetSize(TTargetSize size);
 // extension of the format.
 std::string OutputPath(const std::string& folder, const std::string& baseName, int formatIndex);
 
-// Writes graphic, drawn at size, in the format options.FormatIndex selects, and returns the
-// path written. A size that is not positive on both sides is refused before anything is
-// written. An index outside the list (no entry selected) writes nothing and returns no path.
-std::optional<std::string> WriteOutput(TGraphic& graphic, TTargetSize size, const std::string& folder,
-                                       const std::string& baseName, const TConversionOptions& options);
+// Writes graphic, drawn at size, to path in the format options.FormatIndex selects. A size that
+// is not positive on both sides is refused before anything is written. An index outside the
+// list (no entry selected) writes nothing.
+void WriteOutput(TGraphic& graphic, TTargetSize size, const std::string& path, const TConversionOptions& options);
 
 // Whether the index is an entry of the format list, each of which has its writer.
 bool HasWriter(int formatIndex);

@@ -7,13 +7,13 @@
 
 namespace vermaline {
 
-void WriteTargaOutput(TGraphic& graphic, TTargetSize size, int colorIndex, const std::string& path) {
-    std::unique_ptr<TBitmap> bitmap = DrawOnNewBitmap(graphic, size);
-    ApplyColorDepth(*bitmap, colorIndex);
+void WriteTargaOutput(TGraphic& graphic, TTargetSize size, const TConversionOptions& options, const std::string& path) {
+    std::unique_ptr<TBitmap> bitmap = DrawOnNewBitmap(graphic, size, options.Background);
+    ApplyColorDepth(*bitmap, options.ColorIndex);
     TTargaGraphic targa;
     targa.Assign(*bitmap);
     bitmap.reset();
-    TReplacingFile file(path);
+    TReplacingFile file(path, ReplacesExisting(options));
     targa.SaveToStream(file.Stream());
     file.Commit();
 }

@@ -9,6 +9,6 @@ namespace vermaline {
 
 class TGraphic;
 
-void WriteTargaOutput(TGraphic& graphic, TTargetSize size, int colorIndex, const std::string& path);
+void WriteTargaOutput(TGraphic& graphic, TTargetSize size, const TConversionOptions& options, const std::string& path);
 
 } // namespace vermaline

@@ -1,5 +1,7 @@
 #include "app/target_size.h"
 
+#include <algorithm>
+
 #include "app/str_to_int.h"
 
 namespace vermaline {
@@ -14,11 +16,23 @@ int32_t Percentage(int32_t percent, int32_t dimension) {
 
 } // namespace
 
+// The largest size of the picture's proportions inside the box: one side is the box's, the
+// other rounded to the nearest pixel and at least 1.
+TTargetSize FitInBox(int32_t width, int32_t height, int32_t boxWidth, int32_t boxHeight) {
+    if (width <= 0 || height <= 0 || boxWidth <= 0 || boxHeight <= 0) return {boxWidth, boxHeight};
+    const int64_t w = width, h = height;
+    if (w * boxHeight <= h * boxWidth)   // the height limits
+        return {static_cast<int32_t>(std::max<int64_t>(1, (w * boxHeight + h / 2) / h)), boxHeight};
+    return {boxWidth, static_cast<int32_t>(std::max<int64_t>(1, (h * boxWidth + w / 2) / w))};
+}
+
 TTargetSize ComputeTargetSize(const TSizeOptions& size, int32_t graphicWidth, int32_t graphicHeight) {
     switch (size.Mode) {
     case TSizeMode::smProportional: {
-        const int32_t width = Percentage(StrToInt(size.Percent), graphicWidth);
-        const int32_t height = Percentage(StrToInt(size.Percent), graphicHeight);
+        int32_t percent = StrToInt(size.Percent);
+        if (size.NoEnlarge) percent = std::min(percent, 100);
+        const int32_t width = Percentage(percent, graphicWidth);
+        const int32_t height = Percentage(percent, graphicHeight);
         return {width, height};
     }
     case TSizeMode::smSame:
@@ -26,6 +40,9 @@ TTargetSize ComputeTargetSize(const TSizeOptions& size, int32_t graphicWidth, in
     case TSizeMode::smFixed: {
         const int32_t width = StrToInt(size.Width);
         const int32_t height = StrToInt(size.Height);
+        if (size.NoEnlarge && width >= graphicWidth && height >= graphicHeight) return {graphicWidth, graphicHeight};
+        if (size.Fit) return FitInBox(graphicWidth, graphicHeight, width, height);
+        if (size.NoEnlarge) return {std::min(width, graphicWidth), std::min(height, graphicHeight)};
         return {width, height};
     }
     }

@@ -16,6 +16,10 @@ struct TTargetSize {
 // (wrapping as 32-bit arithmetic does) divided with truncation toward zero, the percentage read
 // once per dimension. "Fixe": the width and height fields. Fields that are not integers raise
 // EConvertError; zero or negative results are passed on unchecked.
+// Fit makes "Fixe" a box: the picture keeps its proportions and fills the box on one side (the
+// other side rounded, at least 1). NoEnlarge never scales up: a picture already inside keeps its
+// size, a percentage above 100 counts as 100, and a side larger than the picture's is the
+// picture's.
 TTargetSize ComputeTargetSize(const TSizeOptions& size, int32_t graphicWidth, int32_t graphicHeight);
 
 } // namespace vermaline

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <functional>
 #include <map>
 #include <string_view>
@@ -12,14 +13,20 @@
 namespace vermaline::cli {
 
 const char* const kHelpText =
-    "Usage : vermaline-convert [OPTIONS] FICHIER...\n"
+    "Usage : vermaline-convert [OPTIONS] FICHIER|DOSSIER...\n"
     "Convertit des images par lots, comme la fenêtre de Vermaline : chaque FICHIER est écrit\n"
     "dans le dossier de destination sous son nom de base, avec l'extension du format choisi.\n"
+    "Un DOSSIER donne chacune des images qu'il contient (fichiers cachés exceptés).\n"
     "\n"
     "  -o, --output DOSSIER     dossier de destination, créé avec ses parents s'il n'existe\n"
     "                           pas (par défaut : le dossier courant)\n"
     "  -f, --format FMT         bmp jpg wmf emf gif tif tga (par défaut bmp)\n"
     "  -s, --size TAILLE        same | N% | LxH (par défaut same)\n"
+    "      --fit                avec LxH : garde les proportions, l'image tient dans LxH\n"
+    "      --no-enlarge         n'agrandit jamais (une image plus petite garde sa taille)\n"
+    "      --background COULEUR couleur sous les images transparentes : un nom de couleur CSS\n"
+    "                           de base (white, black, red, silver…) ou #RRVVBB (par défaut\n"
+    "                           white)\n"
     "  -c, --colors PROFONDEUR  same | mono | 16 | 256 | true (par défaut same) ;\n"
     "                           profondeur pour bmp, tif et tga ; pour gif, mono donne\n"
     "                           noir et blanc, 16 et 256 une palette optimisée de 16 ou 256\n"
@@ -38,9 +45,23 @@ const char* const kHelpText =
     "                           (définitivement)\n"
     "      --trash-source       met chaque source à la corbeille une fois sa sortie\n"
     "                           complète (comme « Effacer » dans la fenêtre)\n"
+    "  -r, --recursive          convertit aussi les sous-dossiers des DOSSIERs, recréés sous\n"
+    "                           le dossier de destination (les liens vers des dossiers ne\n"
+    "                           sont pas suivis)\n"
+    "      --if-exists overwrite|skip|rename\n"
+    "                           une sortie qui existe déjà est remplacée (par défaut),\n"
+    "                           laissée (la source est ignorée), ou gardée, la nouvelle\n"
+    "                           sortie prenant le premier nom libre nom-1.ext, nom-2.ext…\n"
+    "      --keep-dates         chaque sortie prend la date de modification de sa source\n"
+    "      --dry-run            affiche ce qui serait écrit, ignoré ou refusé, sans rien\n"
+    "                           écrire ni effacer\n"
+    "      --files-from LISTE   lit des fichiers à convertir dans LISTE, un par ligne\n"
+    "                           (« - » : l'entrée standard)\n"
+    "      --null               les noms de LISTE sont séparés par des caractères NUL\n"
     "  -j, --jobs N             fichiers convertis en parallèle (par défaut : un par cœur)\n"
     "      --info               affiche les propriétés de chaque image au lieu de convertir\n"
-    "  -q, --quiet              pas de ligne de progression\n"
+    "  -q, --quiet              pas de ligne de progression (sur un terminal, elle montre\n"
+    "                           le temps écoulé et une estimation du temps restant)\n"
     "  -h, --help               affiche cette aide\n"
     "      --version            affiche la version\n"
     "\n"
@@ -94,6 +115,23 @@ int Choice(const std::string& option, const std::string& value, std::initializer
         ++index;
     }
     Fail("valeur inconnue pour " + option + " : " + value);
+}
+
+// The colours of CSS's basic list, and #RRGGBB.
+uint32_t Colour(const std::string& option, const std::string& value) {
+    static const std::map<std::string, uint32_t, std::less<>> kNames = {
+        {"black", 0x000000}, {"silver", 0xC0C0C0}, {"gray", 0x808080},   {"grey", 0x808080},
+        {"white", 0xFFFFFF}, {"maroon", 0x800000}, {"red", 0xFF0000},    {"purple", 0x800080},
+        {"fuchsia", 0xFF00FF}, {"green", 0x008000}, {"lime", 0x00FF00},  {"olive", 0x808000},
+        {"yellow", 0xFFFF00}, {"navy", 0x000080},  {"blue", 0x0000FF},   {"teal", 0x008080},
+        {"aqua", 0x00FFFF}};
+    std::string lower = value;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (auto it = kNames.find(lower); it != kNames.end()) return it->second;
+    if (lower.size() == 7 && lower[0] == '#' &&
+        lower.find_first_not_of("0123456789abcdef", 1) == std::string::npos)
+        return static_cast<uint32_t>(std::stoul(lower.substr(1), nullptr, 16));
+    Fail("valeur incorrecte pour " + option + " : « " + value + " » (nom de couleur ou #RRVVBB attendu)");
 }
 
 void SetSize(TSizeOptions& size, const std::string& value) {
@@ -162,6 +200,11 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
              o.Metafile.Description = v;
              o.MetafileAccepted = true;
          }},
+        {"--background", [&](auto& opt, auto& v) { o.Background = Colour(opt, v); }},
+        {"--if-exists", [&](auto& opt, auto& v) {
+             o.IfExists = static_cast<TIfExists>(Choice(opt, v, {"overwrite", "skip", "rename"}));
+         }},
+        {"--files-from", [&](auto&, auto& v) { line.FilesFrom.push_back(v); }},
         {"--jobs", [&](auto& opt, auto& v) {
              const int32_t jobs = Integer(opt, v);
              if (jobs < 1) Fail("valeur incorrecte pour " + std::string(opt) + " : " + v);
@@ -172,6 +215,12 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         {"--jpeg-grayscale", [&] { o.Jpeg.Grayscale = true; o.JpegAccepted = true; }},
         {"--delete-source", [&] { o.Disposal = TSourceDisposal::sdDelete; }},
         {"--trash-source", [&] { o.Disposal = TSourceDisposal::sdTrash; }},
+        {"--fit", [&] { o.Size.Fit = true; }},
+        {"--no-enlarge", [&] { o.Size.NoEnlarge = true; }},
+        {"--recursive", [&] { line.Recursive = true; }},
+        {"--keep-dates", [&] { o.KeepDates = true; }},
+        {"--dry-run", [&] { line.DryRun = true; }},
+        {"--null", [&] { line.NulSeparated = true; }},
         {"--info", [&] { line.Info = true; }},
         {"--quiet", [&] { line.Quiet = true; }},
         {"--help", [&] { line.Help = true; }},
@@ -179,7 +228,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     };
     const std::map<char, std::string> shortNames = {{'o', "--output"}, {'f', "--format"}, {'s', "--size"},
                                                     {'c', "--colors"}, {'j', "--jobs"},   {'q', "--quiet"},
-                                                    {'h', "--help"}};
+                                                    {'h', "--help"},   {'r', "--recursive"}};
 
     bool optionsEnded = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
@@ -223,7 +272,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             Fail("option inconnue : " + arg);
         }
     }
-    if (!line.Help && !line.Version && line.Inputs.empty()) Fail("aucun fichier à convertir");
+    if (!line.Help && !line.Version && line.Inputs.empty() && line.FilesFrom.empty()) Fail("aucun fichier à convertir");
     return line;
 }
 

@@ -13,6 +13,10 @@ struct TCommandLine {
     std::string OutputFolder = ".";
     TConversionOptions Options;
     unsigned Jobs = 0;        // 0: the number of cores
+    bool Recursive = false;   // folders with their sub-folders
+    bool DryRun = false;      // say what would be done, do nothing
+    std::vector<std::string> FilesFrom;   // lists of inputs ("-": the standard input)
+    bool NulSeparated = false;
     bool Info = false;
     bool Quiet = false;
     bool Help = false;

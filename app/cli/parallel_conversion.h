@@ -15,9 +15,9 @@ inline constexpr const char* kFolderCreate = "Impossible de créer le dossier %s
 // Called after each file, from the thread that converted it, one call at a time.
 using TFileDone = std::function<void(const TFileReport& report, size_t done, size_t total)>;
 
-// The output folder is created with its parents when missing (every file fails with
-// kFolderCreate when it cannot be). Returns whether every file converted.
-bool ConvertAll(const std::vector<std::string>& inputs, const std::string& outputFolder,
-                const TConversionOptions& options, unsigned jobs, const TFileDone& done);
+// The output folders are created with their parents when missing (the files of a folder that
+// cannot be made fail with kFolderCreate). Returns whether every file converted or was skipped.
+bool ConvertAll(const std::vector<TBatchSource>& sources, const TConversionOptions& options, unsigned jobs,
+                const TFileDone& done);
 
 } // namespace vermaline::cli

@@ -10,6 +10,7 @@ std::string FileErrorMessage(int error, const std::string& fileName, const char*
     const char* pattern = otherwise;
     switch (error) {
     case ENOSPC: pattern = messages::kDiskFull; break;
+    case EEXIST: pattern = messages::kFileExists; break;
     case EDQUOT: pattern = messages::kQuotaExceeded; break;
     case EROFS: pattern = messages::kReadOnlyFolder; break;
     case EACCES:

@@ -10,6 +10,7 @@ inline constexpr const char* kDiskFull = "Disque plein : impossible d'écrire le
 inline constexpr const char* kQuotaExceeded = "Quota disque dépassé : impossible d'écrire le fichier %s";
 inline constexpr const char* kReadOnlyFolder = "Dossier en lecture seule : impossible d'écrire le fichier %s";
 inline constexpr const char* kPermissionDenied = "Permission refusée : impossible d'écrire le fichier %s";
+inline constexpr const char* kFileExists = "Le fichier %s existe déjà : il n'est pas remplacé";
 inline constexpr const char* kFileWrite = "Erreur d'écriture dans le fichier %s";
 } // namespace messages
 

@@ -34,7 +34,7 @@ mode_t NewFileMode() {
 
 } // namespace
 
-TReplacingFile::TReplacingFile(std::string target) : target_(std::move(target)) {
+TReplacingFile::TReplacingFile(std::string target, bool replace) : target_(std::move(target)), replace_(replace) {
     const std::string requested = target_;
     // Writing through a symbolic link replaces the file it names, not the link.
     std::error_code ignored;
@@ -74,7 +74,14 @@ void TReplacingFile::Commit() {
     struct stat existing;
     if (::stat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
         ::chmod(temp_.c_str(), existing.st_mode & 07777);
-    if (std::rename(temp_.c_str(), target_.c_str()) != 0) RaiseCannotCreate(target_, errno);
+    if (replace_) {
+        if (std::rename(temp_.c_str(), target_.c_str()) != 0) RaiseCannotCreate(target_, errno);
+    } else {
+        // A hard link is made only where no file of that name exists: nothing is ever replaced,
+        // even a file that appeared since the name was chosen.
+        if (::link(temp_.c_str(), target_.c_str()) != 0) RaiseCannotCreate(target_, errno);
+        ::unlink(temp_.c_str());
+    }
     committed_ = true;
 }
 

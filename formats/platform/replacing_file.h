@@ -13,7 +13,8 @@ public:
     // Creates the temporary file in the target's folder; raises EFCreateError naming the
     // target, with the cause (read-only folder, permission, full disk), when the folder does not
     // accept it. Write errors of the stream name the target too.
-    explicit TReplacingFile(std::string target);
+    // With replace false, Commit never replaces a file of the target's name: it fails instead.
+    explicit TReplacingFile(std::string target, bool replace = true);
     // Removes the temporary file unless it was committed.
     ~TReplacingFile();
     TReplacingFile(const TReplacingFile&) = delete;
@@ -28,6 +29,7 @@ private:
     std::string target_;
     std::string temp_;
     std::unique_ptr<TFileStream> stream_;
+    bool replace_ = true;
     bool committed_ = false;
 };
 

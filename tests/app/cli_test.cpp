@@ -6,31 +6,20 @@
 
 #include "formats/platform/bitmap.h"
 #include "formats/platform/file_names.h"
+#include "tests/app/cli_run.h"
 #include "tests/support/oracle.h"
 
 namespace vermaline {
 namespace {
 
-const std::string kConvert = VERMALINE_CONVERT;
-
-struct Result {
-    int status;
-    std::string err;
-    std::string out;
-};
+using Result = test::CliResult;
 
 Result Convert(const std::string& arguments, const std::string& environment = "") {
-    const std::string dir = test::TempDir();
-    const int status = test::Run(environment + " " + kConvert + " " + arguments + " >" + dir + "/out 2>" + dir + "/err </dev/null");
-    const auto text = [](const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); };
-    return {status, text(test::ReadFile(dir + "/err")), text(test::ReadFile(dir + "/out"))};
+    return test::RunConvert(arguments, environment);
 }
 
 void WriteBitmap(const std::string& path, int width, int height, TColor color) {
-    TBitmap b(width, height, TPixelFormat::pf24bit);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) b.SetPixel(x, y, color);
-    b.SaveToFile(path);
+    test::WriteSolidBitmap(path, width, height, color);
 }
 
 TEST(Cli, ACorruptFileIsReportedAndTheOthersAreConverted) {
@@ -299,22 +288,23 @@ TEST(Cli, UsageErrorsHelpAndInfo) {
     }
     const Result help = Convert("--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("Usage : vermaline-convert [OPTIONS] FICHIER..."), std::string::npos);
+    EXPECT_NE(help.out.find("Usage : vermaline-convert [OPTIONS] FICHIER|DOSSIER..."), std::string::npos);
 
     const std::string in = test::TempDir();
     TBitmap b(7, 3, TPixelFormat::pf8bit);
     b.SaveToFile(in + "/i.bmp");
     test::Run("convert -size 6x5 xc:red -type palette -compress lzw " + in + "/p.tif");
-    const Result info = Convert("--info " + in + "/i.bmp " + in + "/p.tif " + in + "/absent.bmp " + in);
+    std::filesystem::create_directory(in + "/vide");
+    const Result info = Convert("--info " + in + "/i.bmp " + in + "/p.tif " + in + "/absent.bmp " + in + "/vide");
     EXPECT_EQ(info.status, 1);
     EXPECT_EQ(info.out, in + "/i.bmp : Bitmaps Windows, 7 x 3, 8 bits par pixel, couleurs indexées\n" + in +
                             "/p.tif : Images PC TIF, 6 x 5, 1 bit par pixel, couleurs indexées, compression LZW\n");
-    EXPECT_EQ(info.err, in + "/absent.bmp : fichier introuvable\n" + in + " : est un dossier\n");
+    EXPECT_EQ(info.err, in + "/absent.bmp : fichier introuvable\n" + in + "/vide : est un dossier sans image\n");
 
     // Inputs that are not files say so when converting too.
-    const Result missing = Convert("-q -o " + in + " " + in + "/absent.bmp " + in);
+    const Result missing = Convert("-q -o " + in + " " + in + "/absent.bmp " + in + "/vide");
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, in + "/absent.bmp : fichier introuvable\n" + in + " : est un dossier\n");
+    EXPECT_EQ(missing.err, in + "/absent.bmp : fichier introuvable\n" + in + "/vide : est un dossier sans image\n");
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "formats/platform/exceptions.h"
 #include "gif/gif_image.h"
 #include "reduce/reduce_colors.h"
+#include "tests/app/write_into.h"
 #include "tests/support/oracle.h"
 
 namespace vermaline {
@@ -171,7 +172,7 @@ TEST(GifOutput, TheFileOfATrueColourBitmapByteForByte) {
             options.Gif.Compression = 1;
             options.Gif.Dither = 1;
         }
-        const auto written = WriteOutput(source, {2, 2}, dir, "petit", options);
+        const auto written = test::WriteInto(source, {2, 2}, dir, "petit", options);
         ASSERT_TRUE(written);
         EXPECT_EQ(*written, dir + "/petit.gif");
         EXPECT_EQ(test::ReadFile(*written), expected(c.background)) << c.accepted;
@@ -205,7 +206,7 @@ TEST(GifOutput, PillowAndGiflibReadTheIndicesAndColoursOfOurReduction) {
             options.Gif.Dither = dither;
             options.Gif.Compression = (colour.colorIndex + dither) % 2;
             const std::string name = "c" + std::to_string(colour.colorIndex) + "d" + std::to_string(dither);
-            const auto written = WriteOutput(*photo, {61, 37}, dir, name, options);
+            const auto written = test::WriteInto(*photo, {61, 37}, dir, name, options);
             ASSERT_TRUE(written);
             files.push_back({*written, Reduced(*photo, colour.reduction, static_cast<TDitherMode>(dither), colour.bits)});
         }
@@ -258,7 +259,7 @@ TEST(GifOutput, ARefusedConversionKeepsTheExistingFile) {
         options.GifAccepted = true;
         options.Gif.Color = c.color;
         try {
-            WriteOutput(*Photo(), c.size, dir, "photo", options);
+            test::WriteInto(*Photo(), c.size, dir, "photo", options);
             ADD_FAILURE() << c.message << ": no error";
         } catch (const std::exception& e) {
             EXPECT_STREQ(e.what(), c.message);
@@ -295,7 +296,7 @@ TEST(GifOutput, TheCommandLineWritesTheBytesOfTheBatchStep) {
         options.Gif.Compression = c.compression;
         options.Gif.Dither = c.dither;
         options.Gif.Color = c.color;
-        WriteOutput(*photo, {61, 37}, dir, "photo", options);
+        test::WriteInto(*photo, {61, 37}, dir, "photo", options);
         const std::vector<uint8_t> ours = test::ReadFile(dir + "/photo.gif");
         EXPECT_FALSE(ours.empty());
         EXPECT_EQ(test::ReadFile(out + "/photo.gif"), ours);

@@ -7,6 +7,7 @@
 #include "formats/platform/file_names.h"
 #include "formats/platform/jpeg_image.h"
 #include "formats/platform/metafile.h"
+#include "tests/app/write_into.h"
 #include "tests/support/oracle.h"
 
 namespace vermaline {
@@ -47,7 +48,7 @@ TEST(OutputWriters, BitmapJpegAndTiffOpenInPillowWithTheDrawnPixels) {
     for (const Case& c : cases) {
         TConversionOptions options;
         options.FormatIndex = static_cast<int>(c.format);
-        const auto written = WriteOutput(*source, {101, 75}, dir, "bandes", options);
+        const auto written = test::WriteInto(*source, {101, 75}, dir, "bandes", options);
         ASSERT_TRUE(written);
         EXPECT_EQ(*written, dir + c.file);
         const auto decoded = test::PillowDecode(*written);
@@ -65,13 +66,13 @@ TEST(OutputWriters, JpegTakesTheDialogSettingsOnlyWhenAccepted) {
     options.FormatIndex = static_cast<int>(TOutputFormat::ofJpeg);
     options.Jpeg.Rate = "50";
     options.Jpeg.Grayscale = true;
-    WriteOutput(*source, {101, 75}, dir, "refuse", options);
+    test::WriteInto(*source, {101, 75}, dir, "refuse", options);
     options.JpegAccepted = true;
-    WriteOutput(*source, {101, 75}, dir, "accepte", options);
+    test::WriteInto(*source, {101, 75}, dir, "accepte", options);
     EXPECT_EQ(test::Capture("identify -format '%Q %[colorspace]' " + dir + "/refuse.jpg"), "90 sRGB");
     EXPECT_EQ(test::Capture("identify -format '%Q %[colorspace]' " + dir + "/accepte.jpg"), "50 Gray");
     options.Jpeg.Rate = "beaucoup";
-    EXPECT_THROW(WriteOutput(*source, {101, 75}, dir, "lettres", options), EConvertError);
+    EXPECT_THROW(test::WriteInto(*source, {101, 75}, dir, "lettres", options), EConvertError);
     EXPECT_FALSE(FileExists(dir + "/lettres.jpg"));
 }
 
@@ -86,13 +87,13 @@ TEST(OutputWriters, ColoursSetTheDepthOfBitmapAndTiffOnly) {
     for (const Case& c : cases) {
         TConversionOptions options;
         options.ColorIndex = c.colorIndex;
-        WriteOutput(*source, {101, 75}, dir, "c", options);
+        test::WriteInto(*source, {101, 75}, dir, "c", options);
         const std::vector<uint8_t> bmp = test::ReadFile(dir + "/c.bmp");
         ASSERT_GT(bmp.size(), 30u);
         EXPECT_EQ(bmp[28], c.bmpBits) << c.colorIndex;
         ASSERT_TRUE(test::PillowDecode(dir + "/c.bmp"));
         options.FormatIndex = static_cast<int>(TOutputFormat::ofTiff);
-        WriteOutput(*source, {101, 75}, dir, "c", options);
+        test::WriteInto(*source, {101, 75}, dir, "c", options);
         EXPECT_NE(test::Capture("tiffinfo " + dir + "/c.tif 2>&1 | grep 'Bits/Sample: " + c.tiffBits + "'"), "")
             << c.colorIndex;
     }
@@ -105,7 +106,7 @@ TEST(OutputWriters, MetafilesTakeTheirSizeFromTheDialogFields) {
     options.FormatIndex = static_cast<int>(TOutputFormat::ofEnhancedMetafile);
     options.Metafile.Width = "800";
     options.Metafile.Height = "600";
-    WriteOutput(*source, {101, 75}, dir, "m", options);
+    test::WriteInto(*source, {101, 75}, dir, "m", options);
     TMetafile emf;
     emf.LoadFromFile(dir + "/m.emf");
     EXPECT_EQ(emf.Width(), 800);
@@ -114,13 +115,13 @@ TEST(OutputWriters, MetafilesTakeTheirSizeFromTheDialogFields) {
     EXPECT_EQ(PillowMetafileSize(dir + "/m.emf"), std::make_pair(800, 600));
 
     options.MetafileAccepted = true;
-    WriteOutput(*source, {101, 75}, dir, "m", options);
+    test::WriteInto(*source, {101, 75}, dir, "m", options);
     emf.LoadFromFile(dir + "/m.emf");
     EXPECT_EQ(emf.CreatedBy(), "Q.Z.M.");
     EXPECT_EQ(emf.Description(), "Fichier généré par QZM");
 
     options.FormatIndex = static_cast<int>(TOutputFormat::ofWindowsMetafile);
-    WriteOutput(*source, {101, 75}, dir, "m", options);
+    test::WriteInto(*source, {101, 75}, dir, "m", options);
     EXPECT_EQ(PillowMetafileSize(dir + "/m.wmf"), std::make_pair(800, 600));
     TMetafile wmf;
     wmf.LoadFromFile(dir + "/m.wmf");
@@ -135,7 +136,7 @@ TEST(OutputWriters, IndicesOutsideTheListWriteNothing) {
     for (int index : {-1, kOutputFormatCount}) {
         TConversionOptions options;
         options.FormatIndex = index;
-        EXPECT_FALSE(WriteOutput(*source, {101, 75}, dir, "x", options)) << index;
+        EXPECT_FALSE(test::WriteInto(*source, {101, 75}, dir, "x", options)) << index;
     }
     EXPECT_TRUE(test::ListFolder(dir).empty());
 }

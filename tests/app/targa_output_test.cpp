@@ -3,6 +3,7 @@
 
 #include "app/output_writers.h"
 #include "formats/platform/bitmap.h"
+#include "tests/app/write_into.h"
 #include "tests/support/oracle.h"
 
 namespace vermaline {
@@ -28,7 +29,7 @@ TEST(TargaOutput, EveryColourChoiceWritesARunLengthTargaThatPillowOpens) {
         TConversionOptions options;
         options.FormatIndex = static_cast<int>(TOutputFormat::ofTarga);
         options.ColorIndex = c.colorIndex;
-        const auto written = WriteOutput(*source, {101, 75}, dir, "bandes", options);
+        const auto written = test::WriteInto(*source, {101, 75}, dir, "bandes", options);
         ASSERT_TRUE(written);
         EXPECT_EQ(*written, dir + "/bandes.tga");
         const std::vector<uint8_t> bytes = test::ReadFile(*written);
@@ -56,7 +57,7 @@ TEST(TargaOutput, TheCommandLineWritesTheBytesOfTheBatchStep) {
     TConversionOptions options;
     options.FormatIndex = static_cast<int>(TOutputFormat::ofTarga);
     options.ColorIndex = 3;
-    WriteOutput(*source, {101, 75}, dir, "bandes", options);
+    test::WriteInto(*source, {101, 75}, dir, "bandes", options);
     const std::vector<uint8_t> ours = test::ReadFile(dir + "/bandes.tga");
     EXPECT_FALSE(ours.empty());
     EXPECT_EQ(test::ReadFile(out + "/bandes.tga"), ours);

@@ -1,0 +1,168 @@
+// The command line's batch options (folders, existing files, fit in a box, dry runs, lists of
+// files), run as a user runs them, with ImageMagick and Pillow as the references.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "tests/app/cli_run.h"
+#include "tests/support/oracle.h"
+
+namespace vermaline {
+namespace {
+
+using test::RunConvert;
+
+std::string Size(const std::string& path) { return test::Capture("identify -format '%wx%h' " + path); }
+
+// --fit and --no-enlarge on landscape and portrait sources give ImageMagick's sizes for
+// -resize WxH and WxH>; a percentage above 100 without enlarging is 100 %. (A percentage
+// truncates, as the window's "Proportionnelle" always has; ImageMagick rounds.)
+TEST(CliOptions, FitAndNoEnlargeGiveImageMagicksSizes) {
+    const std::string in = test::TempDir(), out = test::TempDir();
+    test::WriteSolidBitmap(in + "/paysage.bmp", 300, 200, RGB(255, 0, 0));
+    test::WriteSolidBitmap(in + "/portrait.bmp", 123, 457, RGB(0, 0, 255));
+    test::WriteSolidBitmap(in + "/petit.bmp", 40, 30, RGB(0, 128, 0));
+    const struct {
+        const char* ours;
+        const char* geometry;   // ImageMagick's
+    } cases[] = {{"-s 100x100 --fit", "100x100"},           {"-s 640x480 --fit", "640x480"},
+                 {"-s 640x480 --fit --no-enlarge", "640x480>"}, {"-s 50x50 --fit --no-enlarge", "50x50>"},
+                 {"-s 200% --no-enlarge", "100%"},
+                 {"-s 33x1000 --fit", "33x1000"}};
+    for (const auto& c : cases) {
+        for (const char* name : {"paysage", "portrait", "petit"}) {
+            const std::string source = in + "/" + name + ".bmp";
+            const auto r = RunConvert(std::string(c.ours) + " -q -o " + out + " " + source);
+            ASSERT_EQ(r.status, 0) << c.ours << r.err;
+            const std::string expected =
+                test::Capture("convert " + source + " -resize '" + c.geometry + "' -format '%wx%h' info:");
+            EXPECT_EQ(Size(out + "/" + name + ".bmp"), expected) << c.ours << " " << name;
+        }
+    }
+    // Without --fit, --no-enlarge keeps a smaller picture's size and shrinks a larger one's sides.
+    ASSERT_EQ(RunConvert("-s 100x100 --no-enlarge -q -o " + out + " " + in + "/petit.bmp " + in + "/paysage.bmp").status, 0);
+    EXPECT_EQ(Size(out + "/petit.bmp"), "40x30");
+    EXPECT_EQ(Size(out + "/paysage.bmp"), "100x100");
+}
+
+// A three-level tree: its pictures converted into the same tree under -o; hidden files and
+// folders, files no reader takes and links to folders are left out. Without -r only the top.
+TEST(CliOptions, AFolderTreeIsMirroredUnderTheDestination) {
+    const std::string in = test::TempDir(), out = test::TempDir(), flat = test::TempDir();
+    std::filesystem::create_directories(in + "/un/deux");
+    std::filesystem::create_directories(in + "/.cache");
+    test::WriteSolidBitmap(in + "/a.bmp", 4, 3, RGB(255, 0, 0));
+    test::Run("convert -size 5x4 xc:blue " + in + "/un/b.png");
+    test::Run("convert -size 6x5 xc:green " + in + "/un/deux/c.tga");
+    test::WriteSolidBitmap(in + "/.cache/h.bmp", 2, 2, RGB(255, 0, 0));
+    test::WriteSolidBitmap(in + "/un/.cache.bmp", 2, 2, RGB(255, 0, 0));
+    test::WriteFile(in + "/notes.txt", {'x'});
+    std::filesystem::create_directory_symlink(in + "/un", in + "/lien");
+    const auto r = RunConvert("-q -r -f tif -o " + out + " " + in);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(test::Capture("cd " + out + " && find . -type f | sort"), "./a.tif\n./un/b.tif\n./un/deux/c.tif\n");
+    EXPECT_EQ(Size(out + "/un/deux/c.tif"), "6x5");
+    ASSERT_EQ(RunConvert("-q -f tif -o " + flat + " " + in).status, 0);
+    EXPECT_EQ(test::ListFolder(flat), std::vector<std::string>{"a.tif"});
+    // A folder without pictures says so.
+    std::filesystem::create_directory(in + "/vide");
+    const auto empty = RunConvert("-q -o " + flat + " " + in + "/vide");
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(empty.err, in + "/vide : est un dossier sans image\n");
+}
+
+// skip and rename never touch an existing file; rename gives two sources with one output name
+// name.ext and name-1.ext; a dry run says all of it and writes nothing.
+TEST(CliOptions, SkipAndRenameNeverTouchAnExistingFileAndADryRunWritesNothing) {
+    const std::string one = test::TempDir(), two = test::TempDir(), out = test::TempDir();
+    test::WriteSolidBitmap(one + "/p.bmp", 7, 5, RGB(255, 0, 0));
+    test::WriteSolidBitmap(two + "/p.bmp", 3, 2, RGB(0, 0, 255));
+    test::WriteSolidBitmap(one + "/q.bmp", 9, 9, RGB(0, 0, 255));
+    const std::vector<uint8_t> old = {'a', 'n', 'c', 'i', 'e', 'n'};
+    test::WriteFile(out + "/p.tif", old);
+    const std::string inputs = " " + one + "/p.bmp " + two + "/p.bmp " + one + "/q.bmp";
+
+    const auto dry = RunConvert("--dry-run --if-exists rename -f tif -o " + out + inputs);
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(dry.out, one + "/p.bmp -> " + out + "/p-1.tif\n" + two + "/p.bmp -> " + out + "/p-2.tif\n" + one +
+                           "/q.bmp -> " + out + "/q.tif\n");
+    EXPECT_EQ(test::ListFolder(out), std::vector<std::string>{"p.tif"});
+
+    const auto skipDry = RunConvert("--dry-run --if-exists skip -f tif -o " + out + inputs);
+    EXPECT_EQ(skipDry.status, 0);
+    EXPECT_EQ(skipDry.out, one + "/p.bmp : ignoré : " + out + "/p.tif existe déjà.\n" + two + "/p.bmp : ignoré : " +
+                               out + "/p.tif existe déjà.\n" + one + "/q.bmp -> " + out + "/q.tif\n");
+    EXPECT_EQ(test::ListFolder(out), std::vector<std::string>{"p.tif"});
+
+    const auto skip = RunConvert("-q --if-exists skip -f tif -o " + out + " " + one + "/p.bmp " + one + "/q.bmp");
+    EXPECT_EQ(skip.status, 0) << skip.err;
+    EXPECT_EQ(test::ReadFile(out + "/p.tif"), old);
+    EXPECT_EQ(Size(out + "/q.tif"), "9x9");
+
+    const auto rename = RunConvert("-q --if-exists rename -f tif -o " + out + inputs);
+    EXPECT_EQ(rename.status, 0) << rename.err;
+    EXPECT_EQ(test::ReadFile(out + "/p.tif"), old);
+    EXPECT_EQ(Size(out + "/p-1.tif"), "7x5");
+    EXPECT_EQ(Size(out + "/p-2.tif"), "3x2");
+    EXPECT_EQ(Size(out + "/q.tif"), "9x9");
+    EXPECT_EQ(Size(out + "/q-1.tif"), "9x9");
+
+    // rename never converts onto the source itself either.
+    const auto inPlace = RunConvert("-q --if-exists rename -o " + one + " " + one + "/q.bmp");
+    EXPECT_EQ(inPlace.status, 0);
+    EXPECT_TRUE(std::filesystem::exists(one + "/q-1.bmp"));
+}
+
+// --files-from reads lines or NUL-separated names, from a file or the standard input;
+// --keep-dates gives each output its source's modification time.
+TEST(CliOptions, ListsOfFilesAndKeptDates) {
+    const std::string in = test::TempDir(), out = test::TempDir();
+    test::WriteSolidBitmap(in + "/un nom.bmp", 4, 4, RGB(255, 0, 0));
+    test::WriteSolidBitmap(in + "/b.bmp", 3, 3, RGB(255, 0, 0));
+    test::Run("touch -d '2001-02-03 04:05:06' '" + in + "/un nom.bmp'");
+    test::WriteFile(in + "/liste", std::vector<uint8_t>(in.begin(), in.end()));
+    const std::string nul = in + "/un nom.bmp" + std::string(1, '\0') + in + "/b.bmp" + std::string(1, '\0');
+    test::WriteFile(in + "/liste0", std::vector<uint8_t>(nul.begin(), nul.end()));
+    const auto r = RunConvert("-q --null --files-from - --keep-dates -o " + out, "", in + "/liste0");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(test::ListFolder(out), (std::vector<std::string>{"b.bmp", "un nom.bmp"}));
+    struct stat source {}, output {};
+    ASSERT_EQ(::stat((in + "/un nom.bmp").c_str(), &source), 0);
+    ASSERT_EQ(::stat((out + "/un nom.bmp").c_str(), &output), 0);
+    EXPECT_EQ(output.st_mtime, source.st_mtime);
+    const std::string lines = in + "/b.bmp\r\n\n" + in + "/un nom.bmp\n";
+    test::WriteFile(in + "/liste", std::vector<uint8_t>(lines.begin(), lines.end()));
+    const std::string other = test::TempDir();
+    const auto fromFile = RunConvert("-q --files-from " + in + "/liste -f tif -o " + other);
+    EXPECT_EQ(fromFile.status, 0) << fromFile.err;
+    EXPECT_EQ(test::ListFolder(other), (std::vector<std::string>{"b.tif", "un nom.tif"}));
+}
+
+// Two shards of one list run by GNU parallel write every output once.
+TEST(CliOptions, GnuParallelShardsWriteEveryOutputOnce) {
+    if (test::Run("command -v parallel >/dev/null") != 0) GTEST_SKIP() << "GNU parallel is not installed";
+    const std::string in = test::TempDir(), out = test::TempDir();
+    std::string list;
+    for (int i = 0; i < 20; ++i) {
+        const std::string path = in + "/f" + std::to_string(i) + ".bmp";
+        test::WriteSolidBitmap(path, 5 + i, 4, RGB(255, 0, 0));
+        list += path + "\n";
+    }
+    test::WriteFile(in + "/liste", std::vector<uint8_t>(list.begin(), list.end()));
+    const std::string command = "parallel --will-cite --pipe-part -a " + in + "/liste --block -1 -j 2 " +
+                                VERMALINE_CONVERT + " -q --if-exists skip --files-from - -f tif -o " + out;
+    ASSERT_EQ(test::Run(command), 0);
+    const std::vector<std::string> written = test::ListFolder(out);
+    EXPECT_EQ(written.size(), 20u);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(Size(out + "/f" + std::to_string(i) + ".tif"), std::to_string(5 + i) + "x4");
+    // A re-run after a failure converts only what is missing.
+    std::filesystem::remove(out + "/f7.tif");
+    const auto before = std::filesystem::last_write_time(out + "/f8.tif");
+    ASSERT_EQ(test::Run(command), 0);
+    EXPECT_TRUE(std::filesystem::exists(out + "/f7.tif"));
+    EXPECT_EQ(std::filesystem::last_write_time(out + "/f8.tif"), before);
+}
+
+} // namespace
+} // namespace vermaline
