@@ -1,6 +1,9 @@
 #include "app/batch.h"
 
+#include <filesystem>
+
 #include "app/file_conversion.h"
+#include "app/input_files.h"
 
 namespace vermaline {
 
@@ -47,7 +50,18 @@ TWindowBatch::~TWindowBatch() { job_.reset(); }
 void TWindowBatch::Start() {
     if (job_) return;
     std::vector<std::string> entries = window_.SelectedEntries();
-    if (entries.empty()) return;
+    const std::string sourceFolder = window_.SourceFolder();
+    const std::string destination = window_.DestinationFolder();
+    std::vector<TBatchSource> sources;
+    for (const std::string& entry : entries) sources.push_back({SourcePath(sourceFolder, SplitEntry(entry)), destination});
+    if (window_.IncludeSubfolders()) {
+        const size_t selected = sources.size();
+        AddSubfolders(sourceFolder, destination, sources);
+        // Files of the sub-folders show as their path below the source folder.
+        for (size_t i = selected; i < sources.size(); ++i)
+            entries.push_back(std::filesystem::path(sources[i].Path).lexically_relative(sourceFolder).string());
+    }
+    if (sources.empty()) return;
     window_.SetConverting(true);
     window_.ShowProgress(0);
     window_.ShowStatus(batch_texts::kStarting);
@@ -59,16 +73,12 @@ void TWindowBatch::Start() {
     options.JpegAccepted = accepted.Jpeg;
     options.MetafileAccepted = accepted.Metafile;
     options.GifAccepted = accepted.Gif;
-    const std::string sourceFolder = window_.SourceFolder();
-    const std::string destination = window_.DestinationFolder();
-    std::vector<std::string> sources;
-    for (const std::string& entry : entries) sources.push_back(SourcePath(sourceFolder, SplitEntry(entry)));
 
     entries_ = std::move(entries);
     problems_.clear();
     progress_ = 0;
     progressChanged_ = false;
-    job_ = std::make_unique<TBatchJob>(TBatchPlan(InFolder(sources, destination), formatIndex, options.IfExists),
+    job_ = std::make_unique<TBatchJob>(TBatchPlan(sources, formatIndex, options.IfExists),
                                        options, window_.Jobs());
     job_->BeforeFile = BeforeFile;
     job_->Start(*this);

@@ -36,6 +36,9 @@ public:
     virtual TConversionOptions Options() = 0;
     // Files converted at once.
     virtual unsigned Jobs() = 0;
+    // "Inclure les sous-dossiers": the pictures of the source folder's sub-folders join the
+    // selected files, their outputs in the same sub-folders under the destination.
+    virtual bool IncludeSubfolders() { return false; }
 
     // Runs call on the window's thread soon, after the calls posted before it. Called from
     // any thread.
@@ -102,7 +105,7 @@ private:
     void Finish(const TBatchSummary& summary);
 
     TBatchWindow& window_;
-    std::vector<std::string> entries_;   // the list texts of the batch's files
+    std::vector<std::string> entries_;   // the names the user sees, by file of the batch
     std::unique_ptr<TBatchJob> job_;
     std::vector<TFileReport> problems_;
 

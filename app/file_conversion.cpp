@@ -101,6 +101,12 @@ void ConvertFile(TPicture& picture, const std::string& sourcePath, const std::op
     step(TFileStep::fsConverting);
     const TTargetSize size = ComputeTargetSize(options.Size, graphic.Width(), graphic.Height());
     if (outputPath) {
+        const std::filesystem::path folder = std::filesystem::path(*outputPath).parent_path();
+        std::error_code error;
+        if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
+            std::filesystem::create_directories(folder, error);
+            if (error) throw EFCreateError(Format(messages::kFolderCreate, folder.c_str()));
+        }
         WriteOutput(graphic, size, *outputPath, options);
         if (options.KeepDates) {
             std::error_code error;

@@ -1,6 +1,7 @@
 #pragma once
-// The options of the main window and of the JPEG and GIF dialogs, kept between runs as
-// seventeen values of one registry key. They are loaded into the controls when the main window
+// The options of the main window and of the JPEG and GIF dialogs, kept between runs as values
+// of one registry key (seventeen from the first version, and those of later options after them,
+// so that older stores keep their meaning). They are loaded into the controls when the main window
 // is first shown and written back from them when it closes.
 #include <array>
 #include <cstdint>
@@ -32,6 +33,11 @@ enum class TSetting : int {
     stGifDither,           // "Tramage"
     stGifVersion,          // "Version"
     stGifColor,            // the GIF transparency colour field
+    stFit,                 // "Conserver les proportions"
+    stNoEnlarge,           // "Ne pas agrandir"
+    stSubfolders,          // "Inclure les sous-dossiers"
+    stIfExists,            // "Si la sortie existe"
+    stBackground,          // the colour under transparent pictures, 0xRRGGBB
 };
 
 // Texts are registry strings; booleans (0 or 1, true when not 0) and integers are 32-bit
@@ -44,7 +50,7 @@ struct TSettingValue {
     TSettingKind Kind;
 };
 
-extern const std::array<TSettingValue, 17> kSettingValues;
+extern const std::array<TSettingValue, 22> kSettingValues;
 
 // The controls the values are loaded into and saved from, as they stand.
 class TSettingsWindow {
@@ -66,8 +72,8 @@ public:
 // that is missing, of the other type or cannot be applied ends the loading there.
 void LoadSettings(TRegistry& registry, TSettingsWindow& window);
 
-// Writes the seventeen values in order, creating the key. The JPEG rate is stored as the integer
-// its field holds; a field that holds none raises EConvertError with values 13 to 17 unwritten.
+// Writes the values in order, creating the key. The JPEG rate is stored as the integer
+// its field holds; a field that holds none raises EConvertError with the values from the 13th on unwritten.
 // A store that cannot be written raises ERegistryException.
 void SaveSettings(TRegistry& registry, TSettingsWindow& window);
 

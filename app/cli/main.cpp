@@ -13,9 +13,9 @@
 
 #include "app/cli/cli_options.h"
 #include "app/cli/image_info.h"
-#include "app/cli/input_files.h"
 #include "app/cli/parallel_conversion.h"
 #include "app/file_conversion.h"
+#include "app/input_files.h"
 #include "app/startup.h"
 #include "formats/platform/exceptions.h"
 #include "formats/platform/picture.h"
@@ -44,15 +44,15 @@ std::vector<TBatchSource> Sources(const cli::TCommandLine& line) {
     for (const std::string& list : line.FilesFrom) {
         std::vector<std::string> paths;
         if (list == "-") {
-            paths = cli::ReadFileList(std::cin, line.NulSeparated);
+            paths = ReadFileList(std::cin, line.NulSeparated);
         } else {
             std::ifstream in(list, std::ios::binary);
             if (!in) throw EFOpenError(Format("Impossible d'ouvrir la liste %s", list.c_str()));
-            paths = cli::ReadFileList(in, line.NulSeparated);
+            paths = ReadFileList(in, line.NulSeparated);
         }
         inputs.insert(inputs.end(), paths.begin(), paths.end());
     }
-    return cli::ExpandInputs(inputs, line.OutputFolder, line.Recursive);
+    return ExpandInputs(inputs, line.OutputFolder, line.Recursive);
 }
 
 int PrintInfo(const std::vector<TBatchSource>& sources) {

@@ -10,13 +10,10 @@
 
 namespace vermaline::cli {
 
-inline constexpr const char* kFolderCreate = "Impossible de créer le dossier %s";
-
 // Called after each file, from the thread that converted it, one call at a time.
 using TFileDone = std::function<void(const TFileReport& report, size_t done, size_t total)>;
 
-// The output folders are created with their parents when missing (the files of a folder that
-// cannot be made fail with kFolderCreate). Returns whether every file converted or was skipped.
+// Returns whether every file converted or was skipped.
 bool ConvertAll(const std::vector<TBatchSource>& sources, const TConversionOptions& options, unsigned jobs,
                 const TFileDone& done);
 

@@ -5,6 +5,9 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QIcon>
 #include <QCoreApplication>
 #include <QDir>
 #include <QBoxLayout>
@@ -104,6 +107,9 @@ void TForm1::CreateSourceControls() {
     FileListBox1 = Named(new TFileListBox(group), "FileListBox1");
     SetHint(FileListBox1, "Fichiers sources", THintDisplay::hdStored);
     FilterComboBox1 = Named(new TFilterComboBox(QString::fromUtf8(kSourceFilter), group), "FilterComboBox1");
+    CheckBox6 = Named(new QCheckBox("Inclure les sous-dossiers", group), "CheckBox6");
+    SetHint(CheckBox6, "Convertit aussi les images des sous-dossiers, recréés dans la destination",
+            THintDisplay::hdShown);
 
     // The drive list drives the folder list, which drives the file list; the filter sets its mask.
     DirectoryListBox1->OnChange = [this](const QString& folder) {
@@ -165,6 +171,10 @@ void TForm1::CreateSizeControls() {
     Edit3 = Named(new QLineEdit(group), "Edit3");
     SetHint(Edit3, "Hauteur", THintDisplay::hdStored);
     for (QLineEdit* edit : {Edit1, Edit2, Edit3}) edit->setEnabled(false);
+    CheckBox4 = Named(new QCheckBox("Conserver les proportions", group), "CheckBox4");
+    SetHint(CheckBox4, "L'image garde ses proportions et tient dans Largeur x Hauteur", THintDisplay::hdShown);
+    CheckBox5 = Named(new QCheckBox("Ne pas agrandir", group), "CheckBox5");
+    SetHint(CheckBox5, "Une image plus petite garde sa taille", THintDisplay::hdShown);
 
     connect(RadioButton1, &QRadioButton::clicked, this, Guarded([this] { RadioButton1Click(); }));
     connect(RadioButton2, &QRadioButton::clicked, this, Guarded([this] { RadioButton2Click(); }));
@@ -191,6 +201,16 @@ void TForm1::CreateOutputControls() {
     FilterComboBox2 = Named(new TFilterComboBox(QString::fromUtf8(kOutputFilter), this), "FilterComboBox2");
     SetHint(FilterComboBox2, "Définit le format cible", THintDisplay::hdShown);
 
+    Named(new QLabel("Si la sortie existe :", this), "Label4");
+    ComboBox1 = Named(new QComboBox(this), "ComboBox1");
+    ComboBox1->addItems({"Remplacer", "Ignorer", "Renommer"});
+    SetHint(ComboBox1, "Remplace, garde (l'image est ignorée) ou garde en écrivant nom-1, nom-2…",
+            THintDisplay::hdShown);
+    BitBtn3 = Named(new QPushButton("&Fond...", this), "BitBtn3");
+    SetHint(BitBtn3, "Couleur sous les images transparentes", THintDisplay::hdShown);
+    SetBackground(background_);
+    connect(BitBtn3, &QPushButton::clicked, this, Guarded([this] { BitBtn3Click(); }));
+
     ProgressBar1 = Named(new QProgressBar(this), "ProgressBar1");
     ProgressBar1->setRange(0, kProgressMax);
     ProgressBar1->setValue(0);
@@ -214,7 +234,8 @@ void TForm1::ArrangeControls() {
     auto* source = new QVBoxLayout(findChild<QGroupBox*>("GroupBox1"));
     source->setContentsMargins(8, 2, 8, 6);
     source->setSpacing(2);
-    for (QWidget* w : std::initializer_list<QWidget*>{DriveComboBox1, DirectoryListBox1, FileListBox1, FilterComboBox1})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{DriveComboBox1, DirectoryListBox1, FileListBox1, FilterComboBox1, CheckBox6})
         source->addWidget(w);
     source->setStretchFactor(DirectoryListBox1, 3);
     source->setStretchFactor(FileListBox1, 4);
@@ -237,6 +258,8 @@ void TForm1::ArrangeControls() {
     size->addWidget(Edit2, 2, 1);
     size->addWidget(findChild<QLabel*>("Label2"), 2, 2);
     size->addWidget(Edit3, 2, 3);
+    size->addWidget(CheckBox4, 3, 0, 1, 5);
+    size->addWidget(CheckBox5, 4, 0, 1, 5);
     size->setColumnStretch(4, 1);
 
     auto* checks = new QHBoxLayout;
@@ -265,6 +288,12 @@ void TForm1::ArrangeControls() {
     right->addStretch(0);
     right->addWidget(findChild<QLabel*>("Label3"));
     right->addWidget(FilterComboBox2);
+    right->addWidget(findChild<QLabel*>("Label4"));
+    auto* existing = new QHBoxLayout;
+    existing->setSpacing(4);
+    existing->addWidget(ComboBox1, 1);
+    existing->addWidget(BitBtn3);
+    right->addLayout(existing);
 
     auto* columns = new QHBoxLayout;
     columns->setSpacing(8);
@@ -387,6 +416,19 @@ void TForm1::BitBtn2Click() {
 
 void TForm1::BitBtn1Click() { close(); }
 
+void TForm1::BitBtn3Click() {
+    const QColor chosen = QColorDialog::getColor(QColor(QRgb(background_)), this, "Couleur de fond");
+    if (chosen.isValid()) SetBackground(chosen.rgb() & 0xFFFFFF);
+}
+
+void TForm1::SetBackground(uint32_t colour) {
+    background_ = colour & 0xFFFFFF;
+    // The button shows the colour as a small square before its caption.
+    QPixmap swatch(12, 12);
+    swatch.fill(QColor(QRgb(background_)));
+    BitBtn3->setIcon(QIcon(swatch));
+}
+
 void TForm1::FormCreate() { LoadFormSettings(*this, *form2_, *form3_); }
 
 void TForm1::FormClose(QCloseEvent* event) {
@@ -497,6 +539,8 @@ bool TForm1::ShowOptionsDialog(TOutputFormat format) {
 
 bool TForm1::Visualise() { return CheckBox2->isChecked(); }
 
+bool TForm1::IncludeSubfolders() { return CheckBox6->isChecked(); }
+
 void TForm1::ShowConverted(std::shared_ptr<TGraphic> graphic) {
     if (animation_) animation_->Stop();
     Image1->setPixmap(QPixmap::fromImage(ToQImage(*graphic)));
@@ -533,6 +577,10 @@ TConversionOptions TForm1::Options() {
     if (form4_) options.Metafile = form4_->Options();
     // "Effacer" puts the sources in the desktop trash, so that a mistake can be undone.
     options.Disposal = CheckBox3->isChecked() ? TSourceDisposal::sdTrash : TSourceDisposal::sdKeep;
+    options.Size.Fit = CheckBox4->isChecked();
+    options.Size.NoEnlarge = CheckBox5->isChecked();
+    options.IfExists = static_cast<TIfExists>(std::max(0, ComboBox1->currentIndex()));
+    options.Background = background_;
     return options;
 }
 

@@ -11,6 +11,7 @@
 #include "formats/platform/picture.h"
 
 class QCheckBox;
+class QComboBox;
 class QCloseEvent;
 class QGroupBox;
 class QLabel;
@@ -71,6 +72,11 @@ public:
 
     const TPicture& Picture() const { return picture_; }
 
+    // The colour under transparent pictures, 0xRRGGBB; BitBtn3 shows it.
+    uint32_t Background() const { return background_; }
+    void SetBackground(uint32_t colour);
+    void BitBtn3Click();
+
     TDirectoryListBox* DirectoryListBox1;
     TFileListBox* FileListBox1;
     TFilterComboBox* FilterComboBox1;
@@ -79,6 +85,11 @@ public:
     QCheckBox* CheckBox1;   // "Echelle"
     QCheckBox* CheckBox2;   // "Visualiser"
     QCheckBox* CheckBox3;   // "Effacer"
+    QCheckBox* CheckBox4;   // "Conserver les proportions" (with "Fixe")
+    QCheckBox* CheckBox5;   // "Ne pas agrandir"
+    QCheckBox* CheckBox6;   // "Inclure les sous-dossiers"
+    QComboBox* ComboBox1;   // "Si la sortie existe" : "Remplacer", "Ignorer", "Renommer"
+    QPushButton* BitBtn3;   // "Fond…": the colour under transparent pictures
     QPushButton* BitBtn2;   // "&Convertir"
     QProgressBar* ProgressBar1;
     QPushButton* BitBtn1;   // "&Fermer"
@@ -122,6 +133,7 @@ private:
     bool ShowOptionsDialog(TOutputFormat format) override;
     TConversionOptions Options() override;
     unsigned Jobs() override { return BatchJobs; }
+    bool IncludeSubfolders() override;
     void Post(std::function<void()> call) override;
     void SetConverting(bool converting) override;
     void ShowProgress(int position) override;
@@ -138,6 +150,7 @@ private:
     TPicture picture_;   // Image1's picture
     // An animated GIF picture animates in Image1 (declared after picture_: it goes first).
     std::unique_ptr<TPreviewAnimation> animation_;
+    uint32_t background_ = 0xFFFFFF;
     std::string previewName_;   // the file name of the picture in the preview
     TWindowBatch batch_{*this};
     bool closeAfterBatch_ = false;   // the user chose to stop the batch and close

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QScrollBar>
 
@@ -46,13 +47,20 @@ public:
 
     int32_t Index(TSetting setting) override {
         if (setting == TSetting::stOutputFormat) return form1_.FilterComboBox2->currentIndex();
+        if (setting == TSetting::stIfExists) return form1_.ComboBox1->currentIndex();
+        if (setting == TSetting::stBackground) return static_cast<int32_t>(form1_.Background());
         return RadioGroup(setting)->ItemIndex();
     }
 
     void SetIndex(TSetting setting, int32_t index) override {
-        // An index outside the entries leaves none selected.
+        // An index outside the entries leaves none selected (the first, for a choice that always
+        // has one).
         if (setting == TSetting::stOutputFormat)
             form1_.FilterComboBox2->setCurrentIndex(index >= 0 && index < form1_.FilterComboBox2->count() ? index : -1);
+        else if (setting == TSetting::stIfExists)
+            form1_.ComboBox1->setCurrentIndex(index >= 0 && index < form1_.ComboBox1->count() ? index : 0);
+        else if (setting == TSetting::stBackground)
+            form1_.SetBackground(static_cast<uint32_t>(index) & 0xFFFFFF);
         else
             RadioGroup(setting)->SetItemIndex(index);
     }
@@ -85,6 +93,9 @@ private:
         case TSetting::stVisualise: return form1_.CheckBox2;
         case TSetting::stDelete: return form1_.CheckBox3;
         case TSetting::stJpegGrayscale: return form2_.CheckBox1;
+        case TSetting::stFit: return form1_.CheckBox4;
+        case TSetting::stNoEnlarge: return form1_.CheckBox5;
+        case TSetting::stSubfolders: return form1_.CheckBox6;
         default: throw std::invalid_argument("not a boolean setting");
         }
     }

@@ -331,7 +331,7 @@ TEST_F(Settings, TheFirstCloseWritesAllSeventeenValuesAsRegedit4Text) {
         "\"GIFCouleurT\"=\"0\"",
     };
     for (const std::string& line : lines) EXPECT_NE(text.find("\r\n" + line + "\r\n"), std::string::npos) << line;
-    EXPECT_EQ(std::count(text.begin(), text.end(), '='), 17);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '='), static_cast<long>(kSettingValues.size()));
 }
 
 TEST_F(Settings, ARateInLettersFailsTheCloseUntilCorrected) {

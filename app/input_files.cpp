@@ -1,11 +1,11 @@
-#include "app/cli/input_files.h"
+#include "app/input_files.h"
 
 #include <algorithm>
 #include <filesystem>
 
 #include "formats/platform/picture.h"
 
-namespace vermaline::cli {
+namespace vermaline {
 
 namespace {
 
@@ -37,6 +37,16 @@ void AddFolder(const fs::path& folder, const fs::path& outputFolder, bool recurs
 
 } // namespace
 
+void AddSubfolders(const std::string& folder, const std::string& outputFolder, std::vector<TBatchSource>& list) {
+    std::vector<fs::directory_entry> entries;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+        if (!Hidden(entry.path()) && !entry.is_symlink(error) && entry.is_directory(error)) entries.push_back(entry);
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.path() < b.path(); });
+    for (const fs::directory_entry& entry : entries)
+        AddFolder(entry.path(), fs::path(outputFolder) / entry.path().filename(), true, list);
+}
+
 std::vector<TBatchSource> ExpandInputs(const std::vector<std::string>& arguments, const std::string& outputFolder,
                                        bool recursive) {
     std::vector<TBatchSource> list;
@@ -59,4 +69,4 @@ std::vector<std::string> ReadFileList(std::istream& in, bool nulSeparated) {
     return paths;
 }
 
-} // namespace vermaline::cli
+} // namespace vermaline

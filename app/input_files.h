@@ -1,14 +1,14 @@
 #pragma once
-// The inputs of a command line as the files of a batch: files as given, the pictures of a folder
-// (and of its sub-folders with recursion, their outputs in the same sub-folders under the
-// destination), and lists of files read from a file or the standard input.
+// Inputs as the files of a batch: files as given, the pictures of a folder (and of its
+// sub-folders with recursion, their outputs in the same sub-folders under the destination), and
+// lists of files read from a file or the standard input.
 #include <istream>
 #include <string>
 #include <vector>
 
 #include "app/batch_plan.h"
 
-namespace vermaline::cli {
+namespace vermaline {
 
 // Each argument with its destination. A folder gives the files in it whose extension a
 // registered graphic class reads, by name; hidden files and folders are skipped, and symbolic
@@ -17,8 +17,12 @@ namespace vermaline::cli {
 std::vector<TBatchSource> ExpandInputs(const std::vector<std::string>& arguments, const std::string& outputFolder,
                                        bool recursive);
 
+// The pictures of folder's sub-folders, all the way down, each with its output in the same
+// sub-folder under outputFolder (the window's "Inclure les sous-dossiers").
+void AddSubfolders(const std::string& folder, const std::string& outputFolder, std::vector<TBatchSource>& list);
+
 // The paths of a list, one a line (a carriage return before the line end is dropped), or
 // separated by NUL characters; empty entries are skipped.
 std::vector<std::string> ReadFileList(std::istream& in, bool nulSeparated);
 
-} // namespace vermaline::cli
+} // namespace vermaline
