@@ -74,7 +74,8 @@ struct TConversionOptions {
     bool GifAccepted = false;
     TSourceDisposal Disposal = TSourceDisposal::sdKeep;
     TIfExists IfExists = TIfExists::ieOverwrite;
-    bool KeepDates = false;            // each output takes its source's modification time
+    bool KeepDates = false;
+    bool AutoOrient = true;            // photos upright as their EXIF orientation says            // each output takes its source's modification time
     uint32_t Background = 0xFFFFFF;    // 0xRRGGBB under transparent sources
 };
 

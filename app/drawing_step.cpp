@@ -2,6 +2,8 @@
 
 #include "formats/platform/bitmap.h"
 #include "formats/platform/canvas.h"
+#include "formats/platform/orientation.h"
+#include "formats/platform/picture.h"
 
 namespace vermaline {
 
@@ -16,6 +18,12 @@ std::unique_ptr<TBitmap> DrawOnNewBitmap(TGraphic& graphic, TTargetSize size, ui
     }
     bitmap->Canvas().StretchDraw(Rect(0, 0, size.Width, size.Height), graphic);
     return bitmap;
+}
+
+void MakeUpright(TPicture& picture) {
+    TGraphic* graphic = picture.Graphic();
+    if (!graphic || graphic->Orientation() == 1) return;
+    picture.SetGraphic(UprightBitmap(*graphic, graphic->Orientation()));
 }
 
 void ApplyColorDepth(TBitmap& bitmap, int colorIndex) {

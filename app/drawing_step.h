@@ -9,11 +9,17 @@ namespace vermaline {
 
 class TBitmap;
 class TGraphic;
+class TPicture;
 
 // A new bitmap (the device format) of the target size, width set first, filled with the
 // background colour (0xRRGGBB; it shows only under transparent sources), with the graphic
 // stretch-drawn into (0, 0, width, height).
 std::unique_ptr<TBitmap> DrawOnNewBitmap(TGraphic& graphic, TTargetSize size, uint32_t background = 0xFFFFFF);
+
+// Replaces the picture's graphic by its upright bitmap when the file records another
+// orientation than upright (the EXIF orientation of photos), so that every output and the
+// preview show it as the camera's user held it.
+void MakeUpright(TPicture& picture);
 
 // Sets the pixel format chosen in "Couleurs" (0 leaves the creation format; 1 pf1bit, 2 pf4bit,
 // 3 pf8bit, 4 pf24bit); any other index leaves the bitmap as it is.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/drawing_step.h"
 #include "app/output_writers.h"
 #include "app/target_size.h"
 #include "app/trash.h"
@@ -96,6 +97,7 @@ void ConvertFile(TPicture& picture, const std::string& sourcePath, const std::op
         } detach{picture};
         picture.LoadFromFile(sourcePath);
     }
+    if (options.AutoOrient) MakeUpright(picture);
     TGraphic& graphic = *picture.Graphic();
     if (events.OnProgress) events.OnProgress(kLoadShare);
     step(TFileStep::fsConverting);

@@ -26,6 +26,7 @@
 #include <QShowEvent>
 #include <QStatusBar>
 
+#include "app/drawing_step.h"
 #include "app/gui/bitmap_image.h"
 #include "app/gui/directory_list_box.h"
 #include "app/gui/drive_combo_box.h"
@@ -470,6 +471,7 @@ void TForm1::closeEvent(QCloseEvent* event) { FormClose(event); }
 
 void TForm1::LoadPicture(const std::string& path) {
     picture_.LoadFromFile(path);
+    MakeUpright(picture_);
     previewName_ = Utf8(QFileInfo(QString::fromStdString(path)).fileName());
     ShowPreview();
 }

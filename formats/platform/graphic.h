@@ -50,6 +50,10 @@ public:
     // Class name, as used in conversion messages.
     virtual const char* ClassName() const = 0;
 
+    // How the stored picture is turned relative to the upright one (1 to 8, as EXIF says; see
+    // orientation.h). 1 unless the file records otherwise.
+    virtual int Orientation() const { return 1; }
+
     virtual bool Transparent() const { return transparent_; }
     virtual void SetTransparent(bool value);
 

@@ -5,6 +5,7 @@
 #include "formats/platform/bitmap.h"
 #include "formats/platform/canvas.h"
 #include "formats/platform/jpeg_codec.h"
+#include "formats/platform/orientation.h"
 #include "formats/platform/picture.h"
 #include "formats/platform/stream.h"
 
@@ -16,6 +17,7 @@ TJPEGImage::~TJPEGImage() = default;
 void TJPEGImage::Clear() {
     data_.clear();
     dataWidth_ = dataHeight_ = 0;
+    orientation_ = 1;
     bitmap_.reset();
 }
 
@@ -29,6 +31,7 @@ void TJPEGImage::Assign(const TGraphic& source) {
         data_ = jpeg->data_;
         dataWidth_ = jpeg->dataWidth_;
         dataHeight_ = jpeg->dataHeight_;
+        orientation_ = jpeg->orientation_;
         bitmap_.reset();
         if (jpeg->bitmap_) {
             bitmap_ = std::make_unique<TBitmap>();
@@ -70,6 +73,7 @@ void TJPEGImage::LoadFromStream(TStream& stream) {
     stream.ReadBuffer(data.data(), static_cast<int64_t>(data.size()));
     const TJpegHeader header = ReadJpegHeader(data);
     CheckImageSize(header.Width, header.Height, 24);
+    orientation_ = ExifOrientation(data);
     data_ = std::move(data);
     dataWidth_ = header.Width;
     dataHeight_ = header.Height;

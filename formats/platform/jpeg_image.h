@@ -59,6 +59,8 @@ public:
     void LoadFromStream(TStream& stream) override;
     // Writes the compressed data, compressing the held bitmap first when there is none.
     void SaveToStream(TStream& stream) override;
+    // The EXIF orientation of the loaded file.
+    int Orientation() const override { return orientation_; }
 
     // Encoding settings. The quality is kept as given; libjpeg limits it to 1..100.
     uint8_t CompressionQuality() const { return quality_; }
@@ -97,6 +99,7 @@ private:
     std::vector<uint8_t> data_;
     int dataWidth_ = 0;   // frame header of data_
     int dataHeight_ = 0;
+    int orientation_ = 1;
     std::unique_ptr<TBitmap> bitmap_;
 
     uint8_t quality_ = 90;

@@ -1,0 +1,23 @@
+#pragma once
+// Orientation as EXIF and TIFF record it (1 to 8): how the stored rows are turned and mirrored
+// relative to the upright picture. 1 is upright; 5 to 8 swap width and height.
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace vermaline {
+
+class TBitmap;
+class TGraphic;
+
+inline bool SwapsSides(int orientation) { return orientation >= 5 && orientation <= 8; }
+
+// A new bitmap of the upright picture: the graphic at its own size (24-bit, or 32-bit with its
+// alpha), turned as orientation says. Any value outside 2..8 gives the picture as stored.
+std::unique_ptr<TBitmap> UprightBitmap(TGraphic& graphic, int orientation);
+
+// The Orientation tag of the EXIF block of a JPEG file (its APP1 segment); 1 when there is none
+// or it holds another value than 1 to 8.
+int ExifOrientation(std::span<const uint8_t> jpeg);
+
+} // namespace vermaline
