@@ -2,6 +2,7 @@
 
 #include "formats/platform/bitmap.h"
 #include "formats/platform/canvas.h"
+#include "formats/platform/color_profile.h"
 #include "formats/platform/orientation.h"
 #include "formats/platform/picture.h"
 
@@ -20,10 +21,15 @@ std::unique_ptr<TBitmap> DrawOnNewBitmap(TGraphic& graphic, TTargetSize size, ui
     return bitmap;
 }
 
-void MakeUpright(TPicture& picture) {
+void PrepareForDrawing(TPicture& picture, bool autoOrient) {
     TGraphic* graphic = picture.Graphic();
-    if (!graphic || graphic->Orientation() == 1) return;
-    picture.SetGraphic(UprightBitmap(*graphic, graphic->Orientation()));
+    if (!graphic) return;
+    const int orientation = autoOrient ? graphic->Orientation() : 1;
+    const std::span<const uint8_t> profile = graphic->ColorProfile();
+    if (orientation == 1 && profile.empty()) return;
+    std::unique_ptr<TBitmap> prepared = UprightBitmap(*graphic, orientation);
+    ConvertToSrgb(*prepared, profile);
+    picture.SetGraphic(std::move(prepared));
 }
 
 void ApplyColorDepth(TBitmap& bitmap, int colorIndex) {

@@ -16,10 +16,10 @@ class TPicture;
 // stretch-drawn into (0, 0, width, height).
 std::unique_ptr<TBitmap> DrawOnNewBitmap(TGraphic& graphic, TTargetSize size, uint32_t background = 0xFFFFFF);
 
-// Replaces the picture's graphic by its upright bitmap when the file records another
-// orientation than upright (the EXIF orientation of photos), so that every output and the
-// preview show it as the camera's user held it.
-void MakeUpright(TPicture& picture);
+// The picture as every output and the preview draw it: its graphic replaced by a bitmap turned
+// upright when the file records another orientation (the EXIF orientation of photos; only with
+// autoOrient), and in sRGB colours when the file embeds an ICC profile.
+void PrepareForDrawing(TPicture& picture, bool autoOrient = true);
 
 // Sets the pixel format chosen in "Couleurs" (0 leaves the creation format; 1 pf1bit, 2 pf4bit,
 // 3 pf8bit, 4 pf24bit); any other index leaves the bitmap as it is.

@@ -97,7 +97,7 @@ void ConvertFile(TPicture& picture, const std::string& sourcePath, const std::op
         } detach{picture};
         picture.LoadFromFile(sourcePath);
     }
-    if (options.AutoOrient) MakeUpright(picture);
+    PrepareForDrawing(picture, options.AutoOrient);
     TGraphic& graphic = *picture.Graphic();
     if (events.OnProgress) events.OnProgress(kLoadShare);
     step(TFileStep::fsConverting);

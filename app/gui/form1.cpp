@@ -471,7 +471,7 @@ void TForm1::closeEvent(QCloseEvent* event) { FormClose(event); }
 
 void TForm1::LoadPicture(const std::string& path) {
     picture_.LoadFromFile(path);
-    MakeUpright(picture_);
+    PrepareForDrawing(picture_);
     previewName_ = Utf8(QFileInfo(QString::fromStdString(path)).fileName());
     ShowPreview();
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,8 @@ public:
     // How the stored picture is turned relative to the upright one (1 to 8, as EXIF says; see
     // orientation.h). 1 unless the file records otherwise.
     virtual int Orientation() const { return 1; }
+    // The ICC profile the file embeds for its colours (empty: none, the colours are sRGB).
+    virtual std::span<const uint8_t> ColorProfile() const { return {}; }
 
     virtual bool Transparent() const { return transparent_; }
     virtual void SetTransparent(bool value);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstdio>
 #include <new>
 
@@ -180,6 +181,7 @@ int OpenDecoder(Decoder& d, const uint8_t* data, size_t size) {
     d.cinfo.src = &d.source;
     d.progress.progress_monitor = LimitScans;
     d.cinfo.progress = &d.progress;
+    jpeg_save_markers(&d.cinfo, JPEG_APP0 + 2, 0xFFFF);   // an ICC profile's chunks
     jpeg_read_header(&d.cinfo, TRUE);
     return 0;
 }
@@ -269,7 +271,16 @@ TJpegHeader ReadJpegHeader(std::span<const uint8_t> data) {
     Decoder d;
     DecoderGuard guard(d);
     if (const int code = OpenDecoder(d, data.data(), data.size())) RaiseJpegError(code);
-    return {static_cast<int>(d.cinfo.image_width), static_cast<int>(d.cinfo.image_height), d.cinfo.num_components};
+    TJpegHeader header{static_cast<int>(d.cinfo.image_width), static_cast<int>(d.cinfo.image_height),
+                       d.cinfo.num_components, {}};
+    JOCTET* profile = nullptr;
+    unsigned length = 0;
+    // A profile whose chunks are missing or out of order is left out, as libjpeg reports it.
+    if (jpeg_read_icc_profile(&d.cinfo, &profile, &length)) {
+        header.IccProfile.assign(profile, profile + length);
+        std::free(profile);
+    }
+    return header;
 }
 
 void DecodeJpeg(std::span<const uint8_t> data, const TJpegDecodeSettings& settings, TBitmap& target) {

@@ -26,6 +26,7 @@ struct TJpegHeader {
     int Width = 0;
     int Height = 0;
     int Components = 0;
+    std::vector<uint8_t> IccProfile;   // the APP2 ICC profile, its chunks joined (empty: none)
 };
 
 // The frame header of a JPEG stream, without decoding the image.

@@ -18,6 +18,7 @@ void TJPEGImage::Clear() {
     data_.clear();
     dataWidth_ = dataHeight_ = 0;
     orientation_ = 1;
+    profile_.clear();
     bitmap_.reset();
 }
 
@@ -32,6 +33,7 @@ void TJPEGImage::Assign(const TGraphic& source) {
         dataWidth_ = jpeg->dataWidth_;
         dataHeight_ = jpeg->dataHeight_;
         orientation_ = jpeg->orientation_;
+        profile_ = jpeg->profile_;
         bitmap_.reset();
         if (jpeg->bitmap_) {
             bitmap_ = std::make_unique<TBitmap>();
@@ -74,6 +76,7 @@ void TJPEGImage::LoadFromStream(TStream& stream) {
     const TJpegHeader header = ReadJpegHeader(data);
     CheckImageSize(header.Width, header.Height, 24);
     orientation_ = ExifOrientation(data);
+    profile_ = header.IccProfile;
     data_ = std::move(data);
     dataWidth_ = header.Width;
     dataHeight_ = header.Height;

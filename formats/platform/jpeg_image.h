@@ -61,6 +61,7 @@ public:
     void SaveToStream(TStream& stream) override;
     // The EXIF orientation of the loaded file.
     int Orientation() const override { return orientation_; }
+    std::span<const uint8_t> ColorProfile() const override { return profile_; }
 
     // Encoding settings. The quality is kept as given; libjpeg limits it to 1..100.
     uint8_t CompressionQuality() const { return quality_; }
@@ -100,6 +101,7 @@ private:
     int dataWidth_ = 0;   // frame header of data_
     int dataHeight_ = 0;
     int orientation_ = 1;
+    std::vector<uint8_t> profile_;
     std::unique_ptr<TBitmap> bitmap_;
 
     uint8_t quality_ = 90;
