@@ -2,7 +2,6 @@
 // control of worker painters from the user-interface thread. No test depends on real time.
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
