@@ -278,12 +278,17 @@ void TThread::Start() {
 }
 
 void TThread::Run() {
+    std::exception_ptr error;
     try {
         execute_();
     } catch (...) {
-        // Nobody waits for a thread's failure: it goes to the error display.
-        TSynchronizer::Instance().Queue([error = std::current_exception()] { ShowError(error); });
+        error = std::current_exception();
     }
+    // Nobody waits for a thread's failure: it goes to the error display. Handed over only once
+    // the handler has ended and moved, never copied, so this thread has let go of the exception
+    // before the user-interface thread reads and frees it (ThreadSanitizer saw the handler's end
+    // free it while the error display read it).
+    if (error) TSynchronizer::Instance().Queue([error = std::move(error)] { ShowError(error); });
     // Tagged apart from the synchronised calls: cancelling those does not withdraw it, only
     // destroying the thread does.
     if (OnTerminate) TSynchronizer::Instance().Queue(OnTerminate, &terminationKey_);
