@@ -110,7 +110,9 @@ TGIFPainter::TGIFPainter(TGIFPainter** owner, TGIFImage& image, TCanvas& canvas,
 
 TGIFPainter::~TGIFPainter() {
     Stop();
-    thread_.reset();  // joins: the worker is gone before anything it uses
+    // Joined before any member goes, the thread's own pointer too: the worker reads it, and
+    // resetting the pointer would clear it before the join.
+    if (thread_) thread_->StopAndJoin();
     if (owner_ && *owner_ == this) *owner_ = nullptr;
 }
 

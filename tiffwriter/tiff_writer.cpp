@@ -35,8 +35,11 @@ constexpr std::array<uint8_t, 4> NullString = {0, 0, 0, 0};
 // 87.7 pixels per inch, numerator then denominator.
 constexpr std::array<uint32_t, 2> X_Res_Value = {877, 10};
 constexpr std::array<uint32_t, 2> Y_Res_Value = {877, 10};
-// Stored without a terminating zero; its directory entry counts exactly these 10 characters.
+// TIFF ASCII values end with a zero byte, which their count includes: 11 bytes, too many for the
+// entry's value field, so the text lies elsewhere and the entry holds its offset.
 constexpr std::string_view Software = "Tavel Labs";
+constexpr uint32_t SoftwareCount = uint32_t(Software.size()) + 1;
+static_assert(SoftwareCount > 4);
 constexpr std::array<uint16_t, 3> BitsPerSample = {8, 8, 8};
 
 // Rows are converted into a buffer of about this size and written from there: it stays in the
@@ -55,6 +58,19 @@ using TifDirectory = std::array<TifEntry, NoOfDirs>;
 // both; a SHORT would keep only the low 16 bits of a wider image.
 TifEntry Dimension(uint16_t tag, uint32_t value) {
     return {tag, value > 0xFFFF ? kLong : kShort, 1, value};
+}
+
+// TIFF wants values that lie outside their entries, and directories, to begin on a word
+// boundary: a zero byte evens out what went before.
+void PadToWord(TByteWriter& out) {
+    if (out.Size() % 2 != 0) out.U8(0);
+}
+
+// The text with its terminating zero, padded to a word boundary.
+void PutAscii(TByteWriter& out, std::string_view text) {
+    out.Append(text.data(), text.size());
+    out.U8(0);
+    PadToWord(out);
 }
 
 void PutDirectory(TByteWriter& out, const TifDirectory& directory) {
@@ -156,17 +172,20 @@ void BgrToRgb(const uint8_t* in, uint8_t* out, size_t pixels) {
 }
 
 // Writes the parts in file order: head (the header and the tables before the strip), strip,
-// directory. The directory offset is known beforehand, so the header carries it from the
-// start; the stream is left just after it, as callers expect.
+// directory (after a zero byte when the strip ends at an odd offset). The directory offset is
+// known beforehand, so the header carries it from the start; the stream is left just after it,
+// as callers expect.
 template <typename WriteStripRows>
-void WriteParts(TStream& stream, int64_t start, TByteWriter& head, uint32_t directoryAt, const TifDirectory& directory,
+void WriteParts(TStream& stream, int64_t start, TByteWriter& head, uint32_t stripEnd, const TifDirectory& directory,
                 WriteStripRows writeStrip) {
-    head.PatchU32LE(4, directoryAt);
     TByteWriter tail;
+    if (stripEnd % 2 != 0) tail.U8(0);
+    const uint32_t directoryAt = stripEnd + static_cast<uint32_t>(tail.Size());
+    head.PatchU32LE(4, directoryAt);
     PutDirectory(tail, directory);
     // A memory stream takes its full size at once instead of growing with every part.
     if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
-        const int64_t end = start + directoryAt + static_cast<int64_t>(tail.Size());
+        const int64_t end = start + stripEnd + static_cast<int64_t>(tail.Size());
         if (memory->Size() < end) memory->SetSize(end);
     }
     stream.WriteBuffer(head.Bytes().data(), static_cast<int64_t>(head.Size()));
@@ -199,7 +218,7 @@ void WritePaletteLayout(TStream& stream, TSourceRows& source, int64_t start) {
     head.U32LE(Y_Res_Value[0]);
     head.U32LE(Y_Res_Value[1]);
     const uint32_t softwareAt = static_cast<uint32_t>(head.Size());
-    head.Append(Software.data(), Software.size());
+    PutAscii(head, Software);
     const uint32_t stripAt = static_cast<uint32_t>(head.Size());
 
     const TifDirectory DirectoryCOL = {{
@@ -216,7 +235,7 @@ void WritePaletteLayout(TStream& stream, TSourceRows& source, int64_t start) {
         {282, kRational, 1, xResAt},        // XResolution
         {283, kRational, 1, yResAt},        // YResolution
         {296, kShort, 1, 2},                // ResolutionUnit: inch
-        {305, kAscii, uint32_t(Software.size()), softwareAt},  // Software
+        {305, kAscii, SoftwareCount, softwareAt},               // Software
         {320, kShort, 3 * colors, colorMapAt},                 // ColorMap
     }};
     WriteParts(stream, start, head, stripAt + stripBytes, DirectoryCOL, [&] {
@@ -243,7 +262,7 @@ void WriteRgbLayout(TStream& stream, TSourceRows& source, int64_t start) {
     const uint32_t bitsAt = static_cast<uint32_t>(head.Size());
     for (uint16_t b : BitsPerSample) head.U16LE(b);
     const uint32_t softwareAt = static_cast<uint32_t>(head.Size());
-    head.Append(Software.data(), Software.size());
+    PutAscii(head, Software);
     const uint32_t stripAt = static_cast<uint32_t>(head.Size());
 
     const TifDirectory DirectoryRGB = {{
@@ -261,10 +280,8 @@ void WriteRgbLayout(TStream& stream, TSourceRows& source, int64_t start) {
         {283, kRational, 1, yResAt},        // YResolution
         {284, kShort, 1, 1},                // PlanarConfiguration: chunky
         {296, kShort, 1, 2},                // ResolutionUnit: inch
-        {305, kAscii, uint32_t(Software.size()), softwareAt},  // Software
+        {305, kAscii, SoftwareCount, softwareAt},               // Software
     }};
-    // Left at an odd offset when the strip's length is odd, as this writer has always done;
-    // TIFF readers accept a directory at any offset.
     WriteParts(stream, start, head, stripAt + stripBytes, DirectoryRGB, [&] {
         // The fourth byte of 32-bit pixels is dropped.
         if (source.BitsPerPixel() == 32)

@@ -174,36 +174,48 @@ void TSynchronizer::Reopen(const void* owner) {
     closed_.erase(owner);
 }
 
-bool TSynchronizer::CheckSynchronize() {
+bool TSynchronizer::RunNextCall() {
     // The calls belong to the user-interface thread; another thread leaves them where they are.
     if (!IsMainThread()) return false;
-    bool ran = false;
-    for (;;) {
-        // One call at a time: a call may withdraw or destroy the calls queued behind it.
-        std::shared_ptr<Call> call;
-        {
-            std::lock_guard lock(mutex_);
-            if (pending_.empty()) break;
-            call = std::move(pending_.front());
-            pending_.erase(pending_.begin());
+    // One call at a time: a call may withdraw or destroy the calls queued behind it.
+    std::shared_ptr<Call> call;
+    {
+        std::lock_guard lock(mutex_);
+        if (pending_.empty()) return false;
+        call = std::move(pending_.front());
+        pending_.erase(pending_.begin());
+    }
+    if (call->synchronous) {
+        try {
+            (*call->method)();
+        } catch (...) {
+            call->error = std::current_exception();
         }
-        ran = true;
-        if (call->synchronous) {
-            try {
-                (*call->method)();
-            } catch (...) {
-                call->error = std::current_exception();
-            }
-            call->Complete(false);
-        } else {
-            try {
-                call->queued();
-            } catch (...) {
-                ShowError(std::current_exception());
-            }
+        call->Complete(false);
+    } else {
+        try {
+            call->queued();
+        } catch (...) {
+            ShowError(std::current_exception());
         }
     }
+    return true;
+}
+
+bool TSynchronizer::CheckSynchronize() {
+    bool ran = false;
+    while (RunNextCall()) ran = true;
     return ran;
+}
+
+bool TSynchronizer::RunCallsUntil(const std::function<bool()>& done) {
+    // The condition is checked after each call: a worker whose calls follow each other closely
+    // keeps the queue busy, and the state the caller waits for (a painter's first frame) may only
+    // last until the next call.
+    if (done()) return true;
+    while (RunNextCall())
+        if (done()) return true;
+    return false;
 }
 
 bool TSynchronizer::WaitUntil(const std::function<bool()>& done, uint32_t timeout) {
@@ -216,16 +228,14 @@ bool TSynchronizer::WaitUntil(const std::function<bool()>& done, uint32_t timeou
             std::lock_guard lock(mutex_);
             wakes = wakeCount_;  // read first: a Wake after this point ends the wait below
         }
-        CheckSynchronize();
-        if (done()) return true;
+        if (RunCallsUntil(done)) return true;
         std::unique_lock lock(mutex_);
         auto ready = [&] { return (runsCalls && !pending_.empty()) || wakeCount_ != wakes; };
         if (timeout == kInfinite) {
             arrived_.wait(lock, ready);
         } else if (!arrived_.wait_until(lock, deadline, ready)) {
             lock.unlock();
-            CheckSynchronize();
-            return done();
+            return RunCallsUntil(done);
         }
     }
 }
@@ -268,12 +278,17 @@ void TThread::Start() {
 }
 
 void TThread::Run() {
+    std::exception_ptr error;
     try {
         execute_();
     } catch (...) {
-        // Nobody waits for a thread's failure: it goes to the error display.
-        TSynchronizer::Instance().Queue([error = std::current_exception()] { ShowError(error); });
+        error = std::current_exception();
     }
+    // Nobody waits for a thread's failure: it goes to the error display. Handed over only once
+    // the handler has ended and moved, never copied, so this thread has let go of the exception
+    // before the user-interface thread reads and frees it (ThreadSanitizer saw the handler's end
+    // free it while the error display read it).
+    if (error) TSynchronizer::Instance().Queue([error = std::move(error)] { ShowError(error); });
     // Tagged apart from the synchronised calls: cancelling those does not withdraw it, only
     // destroying the thread does.
     if (OnTerminate) TSynchronizer::Instance().Queue(OnTerminate, &terminationKey_);

@@ -75,8 +75,9 @@ public:
     // Runs the pending calls (on the user-interface thread only); returns whether any ran.
     bool CheckSynchronize();
     // Runs pending calls (on the user-interface thread) until done() holds or timeout
-    // milliseconds have passed; between checks it sleeps until a call arrives (user-interface
-    // thread) or Wake is called. Returns done().
+    // milliseconds have passed. done() is checked after each call, so no call runs once it holds;
+    // between checks it sleeps until a call arrives (user-interface thread) or Wake is called.
+    // Returns done().
     bool WaitUntil(const std::function<bool()>& done, uint32_t timeout = kInfinite);
     // Wakes WaitUntil so it checks its condition again.
     void Wake();
@@ -85,6 +86,10 @@ private:
     struct Call;
     TSynchronizer();
     bool Enqueue(std::shared_ptr<Call> call);
+    // Runs the oldest pending call (user-interface thread only); false when there was none.
+    bool RunNextCall();
+    // Runs pending calls one by one until done() holds (true) or none is left (false).
+    bool RunCallsUntil(const std::function<bool()>& done);
     std::atomic<std::thread::id> mainThread_;
     std::mutex mutex_;
     std::condition_variable arrived_;

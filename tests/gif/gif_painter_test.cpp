@@ -1,8 +1,7 @@
-// The animation painter with a test clock: waits, loops, handlers, disposal, and the control of
-// worker painters from the user-interface thread.
+// The animation painter with a clock the test moves: waits, loops, handlers, disposal, and the
+// control of worker painters from the user-interface thread. No test depends on real time.
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -14,6 +13,7 @@
 #include "gif/gif_image.h"
 #include "gif/gif_painter.h"
 #include "tests/gif/gif_ops_support.h"
+#include "tests/support/manual_paint_clock.h"
 
 namespace vermaline {
 namespace {
@@ -22,72 +22,15 @@ using namespace test;
 using enum TGIFDrawOption;
 using enum TDisposalMethod;
 
-// Time passes only through the painter's own waits and sleeps (plus an optional overshoot per
-// timed wait). Infinite waits are real waits on the event.
-class TTestClock : public TGIFPaintClock {
-public:
-    uint32_t Now() override {
-        std::lock_guard lock(mutex_);
-        return now_;
-    }
-    void Sleep(uint32_t ms) override {
-        std::lock_guard lock(mutex_);
-        sleeps_.push_back(ms);
-        now_ += ms;
-    }
-    bool Wait(TEvent& event, uint32_t ms) override {
-        if (ms == kInfinite) {
-            {
-                std::lock_guard lock(mutex_);
-                ++infiniteWaits_;
-            }
-            TSynchronizer::Instance().Wake();  // the test waits for this
-            event.WaitFor(kInfinite);
-            return true;
-        }
-        {
-            std::lock_guard lock(mutex_);
-            waits_.push_back(ms);
-            now_ += ms + overshoot_;
-        }
-        return event.WaitFor(0) == TEvent::TWaitResult::wrSignaled;
-    }
-    void Yield() override {}
-
-    std::vector<uint32_t> Waits() {
-        std::lock_guard lock(mutex_);
-        return waits_;
-    }
-    std::vector<uint32_t> Sleeps() {
-        std::lock_guard lock(mutex_);
-        return sleeps_;
-    }
-    int InfiniteWaits() {
-        std::lock_guard lock(mutex_);
-        return infiniteWaits_;
-    }
-    void SetOvershoot(uint32_t ms) { overshoot_ = ms; }
-
-private:
-    std::mutex mutex_;
-    uint32_t now_ = 1000;
-    uint32_t overshoot_ = 0;
-    int infiniteWaits_ = 0;
-    std::vector<uint32_t> waits_;
-    std::vector<uint32_t> sleeps_;
-};
-
 class Painter : public ::testing::Test {
 protected:
     void SetUp() override {
         TSynchronizer::Instance().SetMainThread();
-        SetGIFPaintClock(&clock);
         SetErrorDisplay([this](const std::string& m) { shown.push_back(m); });
         target.SetSize(10, 10);
     }
     void TearDown() override {
         image.reset();  // stops its painters before the clock goes
-        SetGIFPaintClock(nullptr);
         TSynchronizer::Instance().CheckSynchronize();
         SetErrorDisplay(nullptr);
     }
@@ -104,10 +47,10 @@ protected:
         return *image;
     }
 
-    // Pumps the synchronised calls until done holds (or 10 s pass).
+    // Pumps the synchronised calls until done holds (or 10 s pass); the clock stands still.
     bool Until(const std::function<bool()>& done) { return TSynchronizer::Instance().WaitUntil(done, 10000); }
 
-    TTestClock clock;
+    TManualPaintClock clock;
     TBitmap target;
     std::unique_ptr<TGIFImage> image;
     std::vector<std::string> shown;
@@ -125,7 +68,7 @@ TEST_F(Painter, TheSpeedScalesTheWait) {
         const size_t before = clock.Waits().size();
         TGIFPainter* painter = gif.Paint(target.Canvas(), area, {goAsync, goAnimate, goLoop});
         ASSERT_NE(painter, nullptr);
-        ASSERT_TRUE(Until([&] { return clock.Waits().size() >= before + 4; }));
+        ASSERT_TRUE(clock.RunUntil([&] { return clock.Waits().size() >= before + 4; }));
         const std::vector<uint32_t> all = clock.Waits();
         const std::vector<uint32_t> waits(all.begin() + long(before), all.begin() + long(before) + 4);
         EXPECT_EQ(waits, std::vector<uint32_t>(4, c.wait)) << "speed " << c.speed;
@@ -134,10 +77,9 @@ TEST_F(Painter, TheSpeedScalesTheWait) {
 }
 
 TEST_F(Painter, HalfOfTheTimeLostBeyondAWaitComesOffTheNext) {
-    clock.SetOvershoot(10);
     TGIFImage& gif = Animation(3, 10, 0);
     gif.Paint(target.Canvas(), area, {goAsync, goAnimate, goLoop});
-    ASSERT_TRUE(Until([&] { return clock.Waits().size() >= 4; }));
+    ASSERT_TRUE(clock.RunUntil([&] { return clock.Waits().size() >= 4; }, 10));  // each wait ends 10 ms late
     const std::vector<uint32_t> waits = clock.Waits();
     EXPECT_EQ(std::vector<uint32_t>(waits.begin(), waits.begin() + 4), (std::vector<uint32_t>{120, 115, 115, 115}));
 }
@@ -155,7 +97,7 @@ TEST_F(Painter, FrameDelaysAreBoundedForSynchronousPaintingOnly) {
         const size_t waitsBefore = clock.Waits().size(), sleepsBefore = clock.Sleeps().size();
         if (c.async) {
             gif.Paint(target.Canvas(), area, {goAsync, goAnimate});
-            ASSERT_TRUE(Until([&] { return gif.Painters().Count() == 0; }));
+            ASSERT_TRUE(clock.RunUntil([&] { return gif.Painters().Count() == 0; }));
             const std::vector<uint32_t> waits = clock.Waits();
             ASSERT_EQ(waits.size(), waitsBefore + 1) << "one wait, before the second frame";
             EXPECT_EQ(waits.back(), c.milliseconds);
@@ -185,7 +127,7 @@ TEST_F(Painter, SpeedZeroWaitsUntilWoken) {
     ASSERT_TRUE(Until([&] { return clock.InfiniteWaits() >= 1; }));
     EXPECT_EQ(painted, std::vector<int>{0});
     painter->SetAnimationSpeed(100);  // wakes it
-    ASSERT_TRUE(Until([&] { return painted.size() >= 3; }));
+    ASSERT_TRUE(clock.RunUntil([&] { return painted.size() >= 3; }));
     EXPECT_EQ(std::vector<int>(painted.begin(), painted.begin() + 3), (std::vector<int>{0, 1, 2}));
 
     painter->SetAnimationSpeed(0);
@@ -201,7 +143,7 @@ TEST_F(Painter, LoopCountZeroLoopsForeverOnAWorkerAndOnceSynchronously) {
         int loops = 0;
         gif.LoopHandler = [&](TGIFPainter&) { ++loops; };
         gif.Paint(target.Canvas(), area, {goAsync, goAnimate, goLoop});
-        ASSERT_TRUE(Until([&] { return loops >= 3; }));
+        ASSERT_TRUE(clock.RunUntil([&] { return loops >= 3; }));
         EXPECT_EQ(gif.Painters().Count(), 1) << "still running";
     }
     {
@@ -221,7 +163,7 @@ TEST_F(Painter, LoopCountZeroLoopsForeverOnAWorkerAndOnceSynchronously) {
         int paints = 0;
         gif.PaintHandler = [&](TGIFPainter&) { ++paints; };
         gif.Paint(target.Canvas(), area, {goAsync, goAnimate, goLoop});
-        ASSERT_TRUE(Until([&] { return gif.Painters().Count() == 0; }));
+        ASSERT_TRUE(clock.RunUntil([&] { return gif.Painters().Count() == 0; }));
         EXPECT_EQ(paints, 6) << "a loop count of 3 plays three times";
     }
 }
@@ -236,7 +178,7 @@ TEST_F(Painter, AnAfterPaintHandlerThatSetsTheFrameIsNotOverridden) {
         };
         if (async) {
             gif.Paint(target.Canvas(), area, TGIFDrawOptions{goAsync, goAnimate});
-            ASSERT_TRUE(Until([&] { return gif.Painters().Count() == 0; }));
+            ASSERT_TRUE(clock.RunUntil([&] { return gif.Painters().Count() == 0; }));
         } else {
             gif.Paint(target.Canvas(), area, {goAnimate});
         }
@@ -317,14 +259,15 @@ TEST_F(Painter, PauseHoldsAWorkerAndResumeLetsItGoOn) {
     int paints = 0;
     gif.PaintHandler = [&](TGIFPainter&) { ++paints; };
     gif.Paint(target.Canvas(), area, {goAsync, goAnimate, goLoop});
-    ASSERT_TRUE(Until([&] { return paints >= 2; }));
-    gif.PaintPause();
+    ASSERT_TRUE(clock.RunUntil([&] { return paints >= 2; }));
+    gif.PaintPause();  // before the wait for the third frame
     ASSERT_TRUE(Until([&] { return clock.InfiniteWaits() >= 1; }));
-    const int held = paints;
-    TSynchronizer::Instance().WaitUntil([] { return false; }, 30);
-    EXPECT_LE(paints, held + 1) << "at most the frame it had waited for";
+    EXPECT_EQ(clock.Waits().back(), kInfinite) << "held in a wait that only a resume ends";
+    clock.Advance(60000);
+    TSynchronizer::Instance().CheckSynchronize();
+    EXPECT_EQ(paints, 2);
     gif.PaintResume();
-    EXPECT_TRUE(Until([&] { return paints >= held + 3; }));
+    EXPECT_TRUE(clock.RunUntil([&] { return paints >= 5; }));
 }
 
 TEST_F(Painter, RestartBeginsAgainFromTheFirstFrame) {
@@ -385,18 +328,35 @@ TEST_F(Painter, DrawingAnAnimationShowsItsFirstFrameAndKeepsAnimatingTheImagesBi
     target.Canvas().StretchDraw(Rect(0, 0, 8, 8), gif);
     EXPECT_EQ(target.GetPixel(7, 7), kRed) << "the first frame, scaled";
     ASSERT_NE(gif.ActivePainter, nullptr);
-    ASSERT_TRUE(Until([&] { return seen.size() >= 4; }));
-    EXPECT_EQ(std::vector<TColor>(seen.begin(), seen.begin() + 4), (std::vector<TColor>{kRed, kGreen, kBlue, kRed}));
-    // The image's speed reaches the painter Draw started.
+    ASSERT_TRUE(clock.RunUntil([&] { return seen.size() >= 4; }));
+    EXPECT_EQ(seen, (std::vector<TColor>{kRed, kGreen, kBlue, kRed}));
+    // The image's speed reaches the painter Draw started. The change wakes the worker, which
+    // shows the frame it was about to wait for; the next wait has no end.
     gif.SetAnimationSpeed(0);
     EXPECT_EQ(gif.ActivePainter->AnimationSpeed(), 0);
-    ASSERT_TRUE(Until([&] { return clock.InfiniteWaits() >= 1; }));
-    const size_t held = seen.size();
+    ASSERT_TRUE(Until([&] { return clock.InfiniteWaits() >= 2; }));
+    EXPECT_EQ(seen.size(), 5u);
     gif.SetAnimationSpeed(100);
-    EXPECT_TRUE(Until([&] { return seen.size() >= held + 2; }));
+    EXPECT_TRUE(clock.RunUntil([&] { return seen.size() >= 7; }));
+    EXPECT_EQ(seen, (std::vector<TColor>{kRed, kGreen, kBlue, kRed, kGreen, kBlue, kRed}));
     gif.StopDraw();
     EXPECT_EQ(gif.ActivePainter, nullptr);
     EXPECT_EQ(gif.Painters().Count(), 0);
+}
+
+// Every wait is over by the time the user-interface thread runs the worker's calls, so they
+// follow each other without a pause while Draw waits for the first frame: Draw must stop
+// running them as soon as that frame is there, or it shows a later one.
+TEST_F(Painter, DrawingShowsTheFirstFrameHoweverLateTheUserInterfaceThreadComes) {
+    clock.SetLate(1000);
+    TGIFImage& gif = Animation(3, 10, 0);
+    std::vector<TColor> seen;
+    gif.AfterPaintHandler = [&](TGIFPainter&) { seen.push_back(gif.GetBitmap()->GetPixel(0, 0)); };
+    target.Canvas().StretchDraw(Rect(0, 0, 8, 8), gif);
+    EXPECT_EQ(target.GetPixel(7, 7), kRed) << "the first frame, not a later one";
+    ASSERT_TRUE(Until([&] { return seen.size() >= 4; }));
+    EXPECT_EQ(std::vector<TColor>(seen.begin(), seen.begin() + 4), (std::vector<TColor>{kRed, kGreen, kBlue, kRed}))
+        << "no frame skipped";
 }
 
 TEST_F(Painter, DrawingOffTheUserInterfaceThreadPaintsTheFirstFrameAtOnce) {

@@ -191,6 +191,20 @@ TEST_F(Threads, WaitUntilWakesOnCallsAndOnWake) {
     EXPECT_FALSE(TSynchronizer::Instance().WaitUntil([] { return false; }, 20)) << "gives up after the time-out";
 }
 
+// What a waiter waits for may hold only until the next call (a painter's first frame before the
+// second is painted over it), so no call runs once the condition holds.
+TEST_F(Threads, WaitUntilChecksItsConditionAfterEachCall) {
+    std::vector<int> ran;
+    for (int i = 0; i < 3; ++i) TSynchronizer::Instance().Queue([&ran, i] { ran.push_back(i); });
+    EXPECT_TRUE(TSynchronizer::Instance().WaitUntil([&] { return !ran.empty(); }, 10000));
+    EXPECT_EQ(ran, std::vector<int>{0});
+    EXPECT_TRUE(TSynchronizer::Instance().WaitUntil([&] { return ran.size() == 2; }, 0)) << "also once the time is up";
+    EXPECT_EQ(ran, (std::vector<int>{0, 1}));
+
+    TSynchronizer::Instance().CheckSynchronize();
+    EXPECT_EQ(ran.size(), 3u);
+}
+
 TEST(Events, AutoResetAndTimeouts) {
     TEvent event;
     EXPECT_EQ(event.WaitFor(1), TEvent::TWaitResult::wrTimeout);

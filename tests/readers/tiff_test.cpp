@@ -79,6 +79,20 @@ TEST(TIFFReader, LoadsWhatPillowLoads) {
     }
 }
 
+// Our own writer's files from before its Software text ended in a zero byte (count 10, the
+// directory at an odd offset) keep loading with Pillow's pixels.
+TEST(TIFFReader, OurWritersEarlierFilesLoad) {
+    const std::string folder = std::string(VERMALINE_SOURCE_DIR) + "/tests/data/tiff_before_terminating_zero";
+    for (const char* name : {"rgb.tif", "palette8.tif"}) {
+        const std::string path = folder + "/" + name;
+        const auto expected = PillowDecode(path);
+        ASSERT_TRUE(expected) << name;
+        const auto image = Load(path);
+        EXPECT_EQ(image->Width(), 5) << name;
+        EXPECT_EQ(MaxDifference(ToRgba(*image), *expected, image->AlphaChannel()), 0) << name;
+    }
+}
+
 // The colour manager turns L*a*b* into linear-light RGB (no sRGB transfer curve): ImageMagick's
 // linear RGB of the same file is the reference.
 TEST(TIFFReader, LabLoadsAsLinearRGB) {

@@ -65,10 +65,10 @@ TEST(TiffLayout, PaletteImageOf8BitsMatchesTheFixedLayout) {
     int64_t end = 0;
     const std::vector<uint8_t> b = Write(bitmap, &end);
 
-    ASSERT_EQ(b.size(), 1762u);
+    ASSERT_EQ(b.size(), 1764u);
     EXPECT_EQ(end, 8);
     EXPECT_EQ(Text(b, 0, 4), std::string("II*\0", 4));
-    EXPECT_EQ(U32(b, 4), 1576u);
+    EXPECT_EQ(U32(b, 4), 1578u);
     // Colour map: red, green, blue arrays of 256 entries, the 8-bit value times 256.
     EXPECT_EQ(U16(b, 8 + 2 * 0), 65280);
     EXPECT_EQ(U16(b, 8 + 512 + 2 * 1), 65280);
@@ -81,16 +81,17 @@ TEST(TiffLayout, PaletteImageOf8BitsMatchesTheFixedLayout) {
     EXPECT_EQ(U32(b, 1548), 10u);
     EXPECT_EQ(U32(b, 1552), 877u);
     EXPECT_EQ(U32(b, 1556), 10u);
-    EXPECT_EQ(Text(b, 1560, 10), "Tavel Labs");
+    // The text, its terminating zero, and a zero byte that keeps the strip on a word boundary.
+    EXPECT_EQ(Text(b, 1560, 12), std::string("Tavel Labs\0\0", 12));
     // Strip: top row first, 3 bytes a row, no padding.
-    EXPECT_EQ(std::vector<uint8_t>(b.begin() + 1570, b.begin() + 1576), (std::vector<uint8_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(std::vector<uint8_t>(b.begin() + 1572, b.begin() + 1578), (std::vector<uint8_t>{0, 1, 2, 3, 4, 5}));
     const std::vector<Entry> expected = {
         {254, 4, 1, 0},    {256, 3, 1, 3},    {257, 3, 1, 2},    {258, 3, 1, 8},   {259, 3, 1, 1},
-        {262, 3, 1, 3},    {273, 4, 1, 1570}, {277, 3, 1, 1},    {278, 4, 1, 2},   {279, 4, 1, 6},
-        {282, 5, 1, 1544}, {283, 5, 1, 1552}, {296, 3, 1, 2},    {305, 2, 10, 1560}, {320, 3, 768, 8},
+        {262, 3, 1, 3},    {273, 4, 1, 1572}, {277, 3, 1, 1},    {278, 4, 1, 2},   {279, 4, 1, 6},
+        {282, 5, 1, 1544}, {283, 5, 1, 1552}, {296, 3, 1, 2},    {305, 2, 11, 1560}, {320, 3, 768, 8},
     };
-    EXPECT_EQ(Directory(b, 1576), expected);
-    EXPECT_EQ(U32(b, 1758), 0u);  // no next directory
+    EXPECT_EQ(Directory(b, 1578), expected);
+    EXPECT_EQ(U32(b, 1760), 0u);  // no next directory
 }
 
 TEST(TiffLayout, RgbImageOf24BitsMatchesTheFixedLayout) {
@@ -100,10 +101,12 @@ TEST(TiffLayout, RgbImageOf24BitsMatchesTheFixedLayout) {
     int64_t end = 0;
     const std::vector<uint8_t> b = Write(bitmap, &end);
 
-    ASSERT_EQ(b.size(), 40u + 27 + 186);
+    // The strip's 27 bytes end at an odd offset: a zero byte puts the directory on a word boundary.
+    ASSERT_EQ(b.size(), 42u + 27 + 1 + 186);
     EXPECT_EQ(end, 8);
     EXPECT_EQ(Text(b, 0, 4), std::string("II*\0", 4));
-    EXPECT_EQ(U32(b, 4), 67u);
+    EXPECT_EQ(U32(b, 4), 70u);
+    EXPECT_EQ(b[69], 0);
     EXPECT_EQ(U32(b, 8), 877u);
     EXPECT_EQ(U32(b, 12), 10u);
     EXPECT_EQ(U32(b, 16), 877u);
@@ -111,21 +114,21 @@ TEST(TiffLayout, RgbImageOf24BitsMatchesTheFixedLayout) {
     EXPECT_EQ(U16(b, 24), 8);
     EXPECT_EQ(U16(b, 26), 8);
     EXPECT_EQ(U16(b, 28), 8);
-    EXPECT_EQ(Text(b, 30, 10), "Tavel Labs");
+    EXPECT_EQ(Text(b, 30, 12), std::string("Tavel Labs\0\0", 12));
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 3; ++x) {
-            const size_t at = 40 + 9 * y + 3 * x;
+            const size_t at = 42 + 9 * y + 3 * x;
             EXPECT_EQ(b[at], 10 * y + x);
             EXPECT_EQ(b[at + 1], 100 + x);
             EXPECT_EQ(b[at + 2], 200 + y);
         }
     const std::vector<Entry> expected = {
         {254, 4, 1, 0},  {256, 3, 1, 3},  {257, 3, 1, 3},  {258, 3, 3, 24},  {259, 3, 1, 1},
-        {262, 3, 1, 2},  {273, 4, 1, 40}, {277, 3, 1, 3},  {278, 4, 1, 3},   {279, 4, 1, 27},
-        {282, 5, 1, 8},  {283, 5, 1, 16}, {284, 3, 1, 1},  {296, 3, 1, 2},   {305, 2, 10, 30},
+        {262, 3, 1, 2},  {273, 4, 1, 42}, {277, 3, 1, 3},  {278, 4, 1, 3},   {279, 4, 1, 27},
+        {282, 5, 1, 8},  {283, 5, 1, 16}, {284, 3, 1, 1},  {296, 3, 1, 2},   {305, 2, 11, 30},
     };
-    EXPECT_EQ(Directory(b, 67), expected);
-    EXPECT_EQ(U32(b, 67 + 182), 0u);
+    EXPECT_EQ(Directory(b, 70), expected);
+    EXPECT_EQ(U32(b, 70 + 182), 0u);
 }
 
 TEST(TiffLayout, FourBitImageKeepsItsWholeWidth) {
@@ -133,14 +136,14 @@ TEST(TiffLayout, FourBitImageKeepsItsWholeWidth) {
     TBitmap bitmap(101, 2, TPixelFormat::pf4bit);
     for (int x = 0; x < 101; ++x) bitmap.SetPixel(x, 0, x == 100 ? clBlack : clWhite);
     const std::vector<uint8_t> b = Write(bitmap);
-    const size_t strip = 8 + 6 * 16 + 26;
-    ASSERT_EQ(strip, 130u);
+    const size_t strip = 8 + 6 * 16 + 28;
+    ASSERT_EQ(strip, 132u);
     ASSERT_EQ(b.size(), strip + 2 * 51 + 186);
     const std::vector<Entry> dir = Directory(b, U32(b, 4));
     EXPECT_EQ(U32(b, 4), strip + 102);
     EXPECT_EQ(dir[1], (Entry{256, 3, 1, 101}));
     EXPECT_EQ(dir[3], (Entry{258, 3, 1, 4}));
-    EXPECT_EQ(dir[6], (Entry{273, 4, 1, 130}));
+    EXPECT_EQ(dir[6], (Entry{273, 4, 1, 132}));
     EXPECT_EQ(dir[9], (Entry{279, 4, 1, 102}));
     EXPECT_EQ(dir[14], (Entry{320, 3, 48, 8}));
     EXPECT_EQ(b[strip + 50] >> 4, 0);  // black is index 0 of the VGA palette
@@ -153,11 +156,11 @@ TEST(TiffLayout, OneBitImageIsATwoColourPaletteImage) {
     bitmap.SetPixel(9, 2, clBlack);
     const std::vector<uint8_t> b = Write(bitmap);
     // Header, 3 x 2 colour-map values, resolutions, software; rows of 2 bytes.
-    const size_t strip = 8 + 12 + 26;
+    const size_t strip = 8 + 12 + 28;
     ASSERT_EQ(b.size(), strip + 3 * 2 + 186);
     EXPECT_EQ(U16(b, 8), 0);       // red of black
     EXPECT_EQ(U16(b, 10), 65280);  // red of white
-    EXPECT_EQ(Text(b, 36, 10), "Tavel Labs");
+    EXPECT_EQ(Text(b, 36, 11), std::string("Tavel Labs\0", 11));
     EXPECT_EQ(std::vector<uint8_t>(b.begin() + strip, b.begin() + strip + 6),
               (std::vector<uint8_t>{0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xBF}));
     const std::vector<Entry> dir = Directory(b, U32(b, 4));
@@ -166,7 +169,7 @@ TEST(TiffLayout, OneBitImageIsATwoColourPaletteImage) {
     EXPECT_EQ(dir[5], (Entry{262, 3, 1, 3}));
     EXPECT_EQ(dir[9], (Entry{279, 4, 1, 6}));
     EXPECT_EQ(dir[10], (Entry{282, 5, 1, 20}));
-    EXPECT_EQ(dir[13], (Entry{305, 2, 10, 36}));
+    EXPECT_EQ(dir[13], (Entry{305, 2, 11, 36}));
     EXPECT_EQ(dir[14], (Entry{320, 3, 6, 8}));
 }
 
@@ -175,9 +178,9 @@ TEST(TiffLayout, ThirtyTwoBitImageDropsTheFourthByte) {
     const uint8_t pixels[8] = {1, 2, 3, 99, 4, 5, 6, 77};
     std::memcpy(bitmap.ScanLine(0), pixels, 8);
     const std::vector<uint8_t> b = Write(bitmap);
-    ASSERT_EQ(b.size(), 40u + 6 + 186);
-    EXPECT_EQ(std::vector<uint8_t>(b.begin() + 40, b.begin() + 46), (std::vector<uint8_t>{3, 2, 1, 6, 5, 4}));
-    EXPECT_EQ(Directory(b, 46)[9], (Entry{279, 4, 1, 6}));
+    ASSERT_EQ(b.size(), 42u + 6 + 186);
+    EXPECT_EQ(std::vector<uint8_t>(b.begin() + 42, b.begin() + 48), (std::vector<uint8_t>{3, 2, 1, 6, 5, 4}));
+    EXPECT_EQ(Directory(b, 48)[9], (Entry{279, 4, 1, 6}));
 }
 
 TEST(TiffLayout, RgbStripHoldsEveryPixelAtEveryWidth) {
@@ -189,11 +192,11 @@ TEST(TiffLayout, RgbStripHoldsEveryPixelAtEveryWidth) {
             for (int y = 0; y < 3; ++y)
                 for (int x = 0; x < width; ++x) bitmap.SetPixel(x, y, RGB(uint8_t(x), uint8_t(100 + y), uint8_t(200 + x)));
             const std::vector<uint8_t> b = Write(bitmap);
-            ASSERT_EQ(b.size(), 40u + 9 * width + 186) << width;
+            ASSERT_EQ(b.size(), 42u + 9 * width + width % 2 + 186) << width;
             std::vector<uint8_t> expected;
             for (int y = 0; y < 3; ++y)
                 for (int x = 0; x < width; ++x) expected.insert(expected.end(), {uint8_t(x), uint8_t(100 + y), uint8_t(200 + x)});
-            EXPECT_EQ(std::vector<uint8_t>(b.begin() + 40, b.begin() + 40 + 9 * width), expected) << width;
+            EXPECT_EQ(std::vector<uint8_t>(b.begin() + 42, b.begin() + 42 + 9 * width), expected) << width;
         }
     }
 }
@@ -204,8 +207,26 @@ TEST(TiffLayout, SixteenBitImagesAreWrittenAsRgb) {
         bitmap.SetPixel(0, 0, RGB(255, 0, 0));
         bitmap.SetPixel(1, 0, RGB(0, 0, 255));
         const std::vector<uint8_t> b = Write(bitmap);
-        ASSERT_EQ(b.size(), 40u + 6 + 186);
-        EXPECT_EQ(std::vector<uint8_t>(b.begin() + 40, b.begin() + 46), (std::vector<uint8_t>{255, 0, 0, 0, 0, 255}));
+        ASSERT_EQ(b.size(), 42u + 6 + 186);
+        EXPECT_EQ(std::vector<uint8_t>(b.begin() + 42, b.begin() + 48), (std::vector<uint8_t>{255, 0, 0, 0, 0, 255}));
+    }
+}
+
+// TIFF 6.0 wants the directory, and every value that lies outside its entry, on a word boundary.
+TEST(TiffLayout, DirectoryAndValuesLieOnWordBoundaries) {
+    for (TPixelFormat format : {TPixelFormat::pf1bit, TPixelFormat::pf4bit, TPixelFormat::pf8bit, TPixelFormat::pf16bit,
+                                TPixelFormat::pf24bit, TPixelFormat::pf32bit}) {
+        for (const int width : {1, 3, 5}) {
+            const std::vector<uint8_t> b = Write(TBitmap(width, 3, format));
+            const uint32_t at = U32(b, 4);
+            EXPECT_EQ(at % 2, 0u) << BitsPerPixel(format) << " bits, width " << width;
+            for (const Entry& e : Directory(b, at)) {
+                const uint32_t size = e.count * (e.type == 5 ? 8 : e.type == 4 ? 4 : e.type == 3 ? 2 : 1);
+                if (size > 4 || e.tag == 273) {
+                    EXPECT_EQ(e.value % 2, 0u) << "tag " << e.tag << ", " << BitsPerPixel(format) << " bits";
+                }
+            }
+        }
     }
 }
 

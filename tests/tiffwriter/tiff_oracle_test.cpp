@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,16 +59,11 @@ std::unique_ptr<TBitmap> MakeSource(const Case& c) {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-// What a libtiff tool printed on standard error, less the one warning every file of this writer
-// draws: the Software text is stored as its 10 characters without a terminating zero.
+// What a libtiff tool printed on standard error: its warnings (a text without its terminating
+// zero, a value off its word boundary...) and errors.
 std::string Warnings(const std::string& errFile) {
     const std::vector<uint8_t> bytes = ReadFile(errFile);
-    std::istringstream lines(std::string(bytes.begin(), bytes.end()));
-    std::string rest, line;
-    while (std::getline(lines, line))
-        if (line != "TIFFFetchNormalTag: Warning, ASCII value for tag \"Software\" does not end in null byte.")
-            rest += line + "\n";
-    return rest;
+    return std::string(bytes.begin(), bytes.end());
 }
 
 class TiffOracle : public ::testing::TestWithParam<Case> {};
@@ -90,6 +84,10 @@ TEST_P(TiffOracle, ReadersDecodeTheSourcePixels) {
               std::string::npos)
         << info;
     EXPECT_NE(info.find("Software: Tavel Labs"), std::string::npos) << info;
+    // tiffdump shows the entry as it stands: the count includes the terminating zero.
+    const std::string dump = Capture("tiffdump '" + path + "' 2>'" + dir + "/dump.err'");
+    EXPECT_EQ(Warnings(dir + "/dump.err"), "");
+    EXPECT_NE(dump.find("Software (305) ASCII (2) 11<Tavel Labs\\0>"), std::string::npos) << dump;
 
     const auto pillow = PillowDecode(path);
     ASSERT_TRUE(pillow.has_value());
@@ -136,7 +134,7 @@ TEST(TiffFile, WritesThroughASymbolicLink) {
     fs::create_symlink("real/target.tif", dir + "/link.tif");
     WriteTiffToFile(dir + "/link.tif", *source);
     EXPECT_TRUE(fs::is_symlink(dir + "/link.tif"));
-    EXPECT_EQ(ReadFile(dir + "/real/target.tif").size(), 40u + 12 + 186);
+    EXPECT_EQ(ReadFile(dir + "/real/target.tif").size(), 42u + 12 + 186);
 }
 
 TEST(TiffFile, FailedWriteLeavesTheExistingFileAndNoTemporary) {
