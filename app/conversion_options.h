@@ -75,7 +75,8 @@ struct TConversionOptions {
     TSourceDisposal Disposal = TSourceDisposal::sdKeep;
     TIfExists IfExists = TIfExists::ieOverwrite;
     bool KeepDates = false;
-    bool AutoOrient = true;            // photos upright as their EXIF orientation says            // each output takes its source's modification time
+    bool AutoOrient = true;            // photos upright as their EXIF orientation says
+    bool KeepMetadata = false;         // the source's EXIF block into JPEG outputs            // each output takes its source's modification time
     uint32_t Background = 0xFFFFFF;    // 0xRRGGBB under transparent sources
 };
 

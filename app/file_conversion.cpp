@@ -11,6 +11,7 @@
 #include "app/trash.h"
 #include "formats/platform/exceptions.h"
 #include "formats/platform/file_names.h"
+#include "formats/platform/orientation.h"
 #include "formats/platform/picture.h"
 
 namespace vermaline {
@@ -97,6 +98,9 @@ void ConvertFile(TPicture& picture, const std::string& sourcePath, const std::op
         } detach{picture};
         picture.LoadFromFile(sourcePath);
     }
+    TSourceMetadata metadata;
+    // Taken before the picture is turned upright: the block then says upright too.
+    if (options.KeepMetadata) metadata.Exif = UprightExif(picture.Graphic()->ExifData());
     PrepareForDrawing(picture, options.AutoOrient);
     TGraphic& graphic = *picture.Graphic();
     if (events.OnProgress) events.OnProgress(kLoadShare);
@@ -109,7 +113,7 @@ void ConvertFile(TPicture& picture, const std::string& sourcePath, const std::op
             std::filesystem::create_directories(folder, error);
             if (error) throw EFCreateError(Format(messages::kFolderCreate, folder.c_str()));
         }
-        WriteOutput(graphic, size, *outputPath, options);
+        WriteOutput(graphic, size, *outputPath, options, metadata);
         if (options.KeepDates) {
             std::error_code error;
             std::filesystem::last_write_time(*outputPath, std::filesystem::last_write_time(sourcePath, error), error);

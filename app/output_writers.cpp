@@ -24,7 +24,8 @@ void WriteBitmap(TGraphic& graphic, TTargetSize size, const TConversionOptions& 
     file.Commit();
 }
 
-void WriteJpeg(TGraphic& graphic, TTargetSize size, const TConversionOptions& options, const std::string& path) {
+void WriteJpeg(TGraphic& graphic, TTargetSize size, const TConversionOptions& options, const std::string& path,
+               const TSourceMetadata& metadata) {
     std::unique_ptr<TBitmap> bitmap = DrawOnNewBitmap(graphic, size, options.Background);
     TJPEGImage jpeg;
     if (options.JpegAccepted) {
@@ -35,6 +36,7 @@ void WriteJpeg(TGraphic& graphic, TTargetSize size, const TConversionOptions& op
         jpeg.SetCompressionQuality(JpegQualityFromRate(StrToInt(options.Jpeg.Rate)));
     }
     jpeg.Assign(*bitmap);
+    jpeg.SetExifData(metadata.Exif);
     jpeg.Compress();
     TReplacingFile file(path, ReplacesExisting(options));
     jpeg.SaveToStream(file.Stream());
@@ -62,13 +64,14 @@ void CheckTargetSize(TTargetSize size) {
 
 bool HasWriter(int formatIndex) { return formatIndex >= 0 && formatIndex < kOutputFormatCount; }
 
-void WriteOutput(TGraphic& graphic, TTargetSize size, const std::string& path, const TConversionOptions& options) {
+void WriteOutput(TGraphic& graphic, TTargetSize size, const std::string& path, const TConversionOptions& options,
+                 const TSourceMetadata& metadata) {
     const int index = options.FormatIndex;
     if (!HasWriter(index)) return;
     CheckTargetSize(size);
     switch (static_cast<TOutputFormat>(index)) {
     case TOutputFormat::ofBitmap: WriteBitmap(graphic, size, options, path); break;
-    case TOutputFormat::ofJpeg: WriteJpeg(graphic, size, options, path); break;
+    case TOutputFormat::ofJpeg: WriteJpeg(graphic, size, options, path, metadata); break;
     case TOutputFormat::ofWindowsMetafile:
     case TOutputFormat::ofEnhancedMetafile: WriteMetafileOutput(graphic, size, options, path); break;
     case TOutputFormat::ofGif: WriteGifOutput(graphic, size, options, path); break;

@@ -3,7 +3,9 @@
 // under a temporary name in the destination folder and renames it over the output path only
 // when it is complete.
 #include <optional>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/conversion_options.h"
 #include "app/target_size.h"
@@ -24,10 +26,16 @@ void CheckTargetSize(TTargetSize size);
 // extension of the format.
 std::string OutputPath(const std::string& folder, const std::string& baseName, int formatIndex);
 
+// What an output may carry of its source beside the pixels.
+struct TSourceMetadata {
+    std::vector<uint8_t> Exif;   // an EXIF block for JPEG outputs, "Exif\0\0" first (empty: none)
+};
+
 // Writes graphic, drawn at size, to path in the format options.FormatIndex selects. A size that
 // is not positive on both sides is refused before anything is written. An index outside the
 // list (no entry selected) writes nothing.
-void WriteOutput(TGraphic& graphic, TTargetSize size, const std::string& path, const TConversionOptions& options);
+void WriteOutput(TGraphic& graphic, TTargetSize size, const std::string& path, const TConversionOptions& options,
+                 const TSourceMetadata& metadata = {});
 
 // Whether the index is an entry of the format list, each of which has its writer.
 bool HasWriter(int formatIndex);

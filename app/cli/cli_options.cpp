@@ -53,6 +53,8 @@ const char* const kHelpText =
     "                           laissée (la source est ignorée), ou gardée, la nouvelle\n"
     "                           sortie prenant le premier nom libre nom-1.ext, nom-2.ext…\n"
     "      --keep-dates         chaque sortie prend la date de modification de sa source\n"
+    "      --keep-metadata      recopie les données EXIF de la source dans les sorties JPEG\n"
+    "                           (orientation remise à l'endroit ; par défaut, aucune)\n"
     "      --no-auto-orient     garde les pixels des photos tels qu'enregistrés (sans cette\n"
     "                           option, l'orientation EXIF redresse chaque photo)\n"
     "      --dry-run            affiche ce qui serait écrit, ignoré ou refusé, sans rien\n"
@@ -222,6 +224,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         {"--recursive", [&] { line.Recursive = true; }},
         {"--keep-dates", [&] { o.KeepDates = true; }},
         {"--no-auto-orient", [&] { o.AutoOrient = false; }},
+        {"--keep-metadata", [&] { o.KeepMetadata = true; }},
         {"--dry-run", [&] { line.DryRun = true; }},
         {"--null", [&] { line.NulSeparated = true; }},
         {"--info", [&] { line.Info = true; }},

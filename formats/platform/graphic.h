@@ -56,6 +56,8 @@ public:
     virtual int Orientation() const { return 1; }
     // The ICC profile the file embeds for its colours (empty: none, the colours are sRGB).
     virtual std::span<const uint8_t> ColorProfile() const { return {}; }
+    // The file's EXIF block as JPEG stores it in APP1 ("Exif\0\0" first; empty: none).
+    virtual std::span<const uint8_t> ExifData() const { return {}; }
 
     virtual bool Transparent() const { return transparent_; }
     virtual void SetTransparent(bool value);

@@ -112,6 +112,9 @@ int CompressRows(Encoder& e, JSAMPARRAY rows, int width, int height, const TJpeg
     if (settings.Grayscale) jpeg_set_colorspace(&e.cinfo, JCS_GRAYSCALE);
     if (settings.Progressive) jpeg_simple_progression(&e.cinfo);
     jpeg_start_compress(&e.cinfo, TRUE);
+    // A marker holds at most 65533 bytes; a larger EXIF block is left out.
+    if (!settings.Exif.empty() && settings.Exif.size() <= 65533)
+        jpeg_write_marker(&e.cinfo, JPEG_APP0 + 1, settings.Exif.data(), static_cast<unsigned>(settings.Exif.size()));
     while (e.cinfo.next_scanline < e.cinfo.image_height)
         jpeg_write_scanlines(&e.cinfo, rows + e.cinfo.next_scanline, e.cinfo.image_height - e.cinfo.next_scanline);
     jpeg_finish_compress(&e.cinfo);
@@ -181,6 +184,7 @@ int OpenDecoder(Decoder& d, const uint8_t* data, size_t size) {
     d.cinfo.src = &d.source;
     d.progress.progress_monitor = LimitScans;
     d.cinfo.progress = &d.progress;
+    jpeg_save_markers(&d.cinfo, JPEG_APP0 + 1, 0xFFFF);   // EXIF
     jpeg_save_markers(&d.cinfo, JPEG_APP0 + 2, 0xFFFF);   // an ICC profile's chunks
     jpeg_read_header(&d.cinfo, TRUE);
     return 0;
@@ -279,6 +283,12 @@ TJpegHeader ReadJpegHeader(std::span<const uint8_t> data) {
     if (jpeg_read_icc_profile(&d.cinfo, &profile, &length)) {
         header.IccProfile.assign(profile, profile + length);
         std::free(profile);
+    }
+    for (jpeg_saved_marker_ptr m = d.cinfo.marker_list; m; m = m->next) {
+        if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 && std::equal(m->data, m->data + 6, "Exif\0\0")) {
+            header.Exif.assign(m->data, m->data + m->data_length);
+            break;
+        }
     }
     return header;
 }

@@ -15,6 +15,7 @@ struct TJpegEncodeSettings {
     int Quality = 90;          // libjpeg limits it to 1..100
     bool Grayscale = false;    // one luminance component
     bool Progressive = false;  // libjpeg's simple progression script
+    std::span<const uint8_t> Exif;   // an APP1 EXIF block to write ("Exif\0\0" first), or none
 };
 
 // Compresses height rows of width blue-green-red pixels, the top row at topRow and each next
@@ -27,6 +28,7 @@ struct TJpegHeader {
     int Height = 0;
     int Components = 0;
     std::vector<uint8_t> IccProfile;   // the APP2 ICC profile, its chunks joined (empty: none)
+    std::vector<uint8_t> Exif;         // the APP1 EXIF block, "Exif\0\0" first (empty: none)
 };
 
 // The frame header of a JPEG stream, without decoding the image.

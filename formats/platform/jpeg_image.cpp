@@ -19,6 +19,7 @@ void TJPEGImage::Clear() {
     dataWidth_ = dataHeight_ = 0;
     orientation_ = 1;
     profile_.clear();
+    exif_.clear();
     bitmap_.reset();
 }
 
@@ -34,6 +35,7 @@ void TJPEGImage::Assign(const TGraphic& source) {
         dataHeight_ = jpeg->dataHeight_;
         orientation_ = jpeg->orientation_;
         profile_ = jpeg->profile_;
+        exif_ = jpeg->exif_;
         bitmap_.reset();
         if (jpeg->bitmap_) {
             bitmap_ = std::make_unique<TBitmap>();
@@ -77,6 +79,7 @@ void TJPEGImage::LoadFromStream(TStream& stream) {
     CheckImageSize(header.Width, header.Height, 24);
     orientation_ = ExifOrientation(data);
     profile_ = header.IccProfile;
+    exif_ = header.Exif;
     data_ = std::move(data);
     dataWidth_ = header.Width;
     dataHeight_ = header.Height;
@@ -128,7 +131,7 @@ void TJPEGImage::Compress() {
     const int width = source->Width();
     const int height = source->Height();
     const TRect bounds = Rect(0, 0, width, height);
-    const TJpegEncodeSettings settings{quality_, grayscale_, progressive_};
+    const TJpegEncodeSettings settings{quality_, grayscale_, progressive_, exif_};
     try {
         Progress(TProgressStage::psStarting, 0, false, bounds, "");
         try {

@@ -62,6 +62,9 @@ public:
     // The EXIF orientation of the loaded file.
     int Orientation() const override { return orientation_; }
     std::span<const uint8_t> ColorProfile() const override { return profile_; }
+    std::span<const uint8_t> ExifData() const override { return exif_; }
+    // The EXIF block written with the next compression (none by default).
+    void SetExifData(std::vector<uint8_t> exif) { exif_ = std::move(exif); }
 
     // Encoding settings. The quality is kept as given; libjpeg limits it to 1..100.
     uint8_t CompressionQuality() const { return quality_; }
@@ -102,6 +105,7 @@ private:
     int dataHeight_ = 0;
     int orientation_ = 1;
     std::vector<uint8_t> profile_;
+    std::vector<uint8_t> exif_;
     std::unique_ptr<TBitmap> bitmap_;
 
     uint8_t quality_ = 90;

@@ -2,6 +2,8 @@
 
 #include <libexif/exif-data.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "formats/platform/bitmap.h"
@@ -61,6 +63,22 @@ std::unique_ptr<TBitmap> UprightBitmap(TGraphic& graphic, int orientation) {
         }
     }
     return upright;
+}
+
+std::vector<uint8_t> UprightExif(std::span<const uint8_t> exif) {
+    if (exif.empty()) return {};
+    ExifData* data = exif_data_new_from_data(exif.data(), static_cast<unsigned>(std::min<size_t>(exif.size(), 65533)));
+    if (!data) return {};
+    if (ExifEntry* entry = exif_data_get_entry(data, EXIF_TAG_ORIENTATION);
+        entry && entry->format == EXIF_FORMAT_SHORT && entry->size >= 2)
+        exif_set_short(entry->data, exif_data_get_byte_order(data), 1);
+    unsigned char* saved = nullptr;
+    unsigned length = 0;
+    exif_data_save_data(data, &saved, &length);
+    exif_data_unref(data);
+    std::vector<uint8_t> result(saved, saved + (saved ? length : 0));
+    std::free(saved);
+    return result;
 }
 
 int ExifOrientation(std::span<const uint8_t> jpeg) {

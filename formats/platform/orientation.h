@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace vermaline {
 
@@ -15,6 +16,10 @@ inline bool SwapsSides(int orientation) { return orientation >= 5 && orientation
 // A new bitmap of the upright picture: the graphic at its own size (24-bit, or 32-bit with its
 // alpha), turned as orientation says. Any value outside 2..8 gives the picture as stored.
 std::unique_ptr<TBitmap> UprightBitmap(TGraphic& graphic, int orientation);
+
+// The EXIF block (as JPEG's APP1 holds it) with its orientation set to upright, for a picture
+// that was turned upright; empty when the block cannot be read.
+std::vector<uint8_t> UprightExif(std::span<const uint8_t> exif);
 
 // The Orientation tag of the EXIF block of a JPEG file (its APP1 segment); 1 when there is none
 // or it holds another value than 1 to 8.

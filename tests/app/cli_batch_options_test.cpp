@@ -195,6 +195,10 @@ TEST(CliOptions, PhotosComeOutUprightAsTheirExifOrientationSays) {
         EXPECT_LE(test::MaxDifference(*ours, *theirs), 2) << name;
     }
     EXPECT_EQ(test::Capture("identify -format '%[orientation] %wx%h' " + out + "/o6.jpg"), "Undefined 32x64");
+    // --keep-metadata copies the EXIF block, its orientation now upright.
+    const std::string kept = test::TempDir();
+    ASSERT_EQ(RunConvert("-q --keep-metadata -f jpg -o " + kept + " " + in + "/o6.jpg").status, 0);
+    EXPECT_EQ(test::Capture("identify -format '%[orientation] %wx%h' " + kept + "/o6.jpg"), "TopLeft 32x64");
     EXPECT_EQ(Size(stored + "/o6.bmp"), "64x32");
 }
 
