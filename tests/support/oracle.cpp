@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "formats/platform/bitmap.h"
+#include "formats/platform/canvas.h"
 
 namespace vermaline::test {
 
@@ -99,6 +100,19 @@ std::optional<RgbaImage> MagickDecode(const std::string& path) {
     image.rgba.assign(raw.begin(), raw.end());
     if (image.rgba.size() != size_t(image.width) * image.height * 4) return std::nullopt;
     return image;
+}
+
+std::optional<RgbaImage> MagickFlattened(const std::string& path) {
+    const std::string flat = TempDir() + "/flat.png";
+    if (Run("convert '" + path + "[0]' -background white -flatten -alpha off '" + flat + "' 2>/dev/null") != 0)
+        return std::nullopt;
+    return MagickDecode(flat);
+}
+
+RgbaImage DrawnOverWhite(TGraphic& graphic) {
+    TBitmap target(graphic.Width(), graphic.Height());
+    target.Canvas().StretchDraw(Rect(0, 0, graphic.Width(), graphic.Height()), graphic);
+    return ToRgba(target);
 }
 
 RgbaImage ToRgba(const TBitmap& bitmap) {
