@@ -103,10 +103,14 @@ std::optional<RgbaImage> MagickDecode(const std::string& path) {
 }
 
 std::optional<RgbaImage> MagickFlattened(const std::string& path) {
-    const std::string flat = TempDir() + "/flat.png";
-    if (Run("convert '" + path + "[0]' -background white -flatten -alpha off '" + flat + "' 2>/dev/null") != 0)
-        return std::nullopt;
-    return MagickDecode(flat);
+    const std::string flatten = "convert '" + path + "[0]' -background white -flatten ";
+    std::istringstream size(Capture(flatten + "-format '%w %h' info: 2>/dev/null"));
+    RgbaImage image;
+    if (!(size >> image.width >> image.height)) return std::nullopt;
+    const std::string raw = Capture(flatten + "-depth 8 rgba:- 2>/dev/null");
+    image.rgba.assign(raw.begin(), raw.end());
+    if (image.rgba.size() != size_t(image.width) * image.height * 4) return std::nullopt;
+    return image;
 }
 
 RgbaImage DrawnOverWhite(TGraphic& graphic) {
