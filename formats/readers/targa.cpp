@@ -278,6 +278,9 @@ void TTargaGraphic::LoadFromStream(TStream& stream) {
         }
         std::span<const uint8_t> source(window.data() + begin, end - begin);
         std::span<uint8_t> row(fileRow(i), rowBytes);
+        // What short data leaves of an expanded row is white, as the bitmap's unfilled rows are,
+        // never the row before.
+        if (header.Expanded()) std::fill(row.begin(), row.end(), uint8_t(0xFF));
         decoder.Decode(source, row, static_cast<int64_t>(2 * rowBytes), static_cast<int64_t>(width));
         begin = end - source.size();
         finishRow(i);

@@ -294,6 +294,11 @@ TEST(TargaReader, ShortData) {
     const TTargaGraphic& image = *imageFile;
     EXPECT_EQ(image.ScanLine(0)[0], 5);
     EXPECT_EQ(Pixel(ToRgba(image), 0, 1), (std::vector<int>{255, 255, 255, 255}));
+    // So do the rows of 16-bit pixels, which are widened from a row of the file's pixels.
+    const auto words = Load(Header(10, 16, 2, 2, 0x20).raw({0x80, 0x1F, 0x00}).data);
+    EXPECT_EQ(Pixel(ToRgba(*words), 0, 0), (std::vector<int>{0, 0, 255, 255}));
+    EXPECT_EQ(Pixel(ToRgba(*words), 1, 0), (std::vector<int>{255, 255, 255, 255}));
+    EXPECT_EQ(Pixel(ToRgba(*words), 0, 1), (std::vector<int>{255, 255, 255, 255}));
     // Short raw rows raise the stream read error.
     EXPECT_THROW(Load(Header(2, 24, 2, 2).zeros(11).data), EReadError);
     EXPECT_THROW(Load(Header(2, 24, 2, 2, 0, 1, 0, 10).zeros(8).data), EReadError); // short colour map
