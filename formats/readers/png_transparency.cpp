@@ -27,7 +27,9 @@ void TPNGTransparency::SetChunk(std::span<const uint8_t> data) {
     case 2: {
         const size_t count = colorType_ == 0 ? 1 : 3;
         key_.clear();
-        if (data.size() != 2 * count) break;
+        // A depth the format does not have is refused when the image data comes.
+        const bool depthKnown = depth_ == 1 || depth_ == 2 || depth_ == 4 || depth_ == 8 || depth_ == 16;
+        if (data.size() != 2 * count || !depthKnown) break;
         const uint32_t max = (1u << depth_) - 1;
         for (size_t i = 0; i < count; ++i) key_.push_back(LoadU16BE(&data[2 * i]));
         // A key outside the depth's range matches no pixel.
