@@ -25,26 +25,46 @@ int64_t TTargaRLEDecoder::MaxEncodedBytes(uint32_t pixelDepth, int64_t count) {
     return count * (1 + static_cast<int64_t>(BytesPerPixel(pixelDepth)));
 }
 
+void TTargaRLEDecoder::DecodeInit() { pendingCount_ = 0; }
+
 void TTargaRLEDecoder::Decode(std::span<const uint8_t>& source, std::span<uint8_t>& destination, int64_t /*packedSize*/,
                               int64_t unpackedSize) {
     const size_t b = BytesPerPixel(PixelDepth);
     if (b == 0 || unpackedSize <= 0) return;
     TPacketSource in(source);
     TPacketTarget out(destination, static_cast<uint64_t>(unpackedSize) * b, b);
-    int64_t left = unpackedSize;
+    uint64_t left = static_cast<uint64_t>(unpackedSize);
+    // Pixels of a packet: as many as this call still wants; the rest wait for the next call (a
+    // packet that crosses the end of a row goes on in the next row, as the format allows).
+    const auto emit = [&](bool run, const uint8_t* pixel, uint64_t n) -> bool {
+        const uint64_t now = std::min(n, left);
+        if (run) {
+            out.Fill(pixel, now);
+        } else {
+            const std::span<const uint8_t> pixels = in.TakeUpTo(now * b);
+            out.Copy(pixels.data(), pixels.size() / b);
+            if (pixels.size() < now * b) {
+                pendingCount_ = 0;  // the literal's bytes are missing: nothing carries on
+                left = 0;
+                return false;
+            }
+        }
+        left -= now;
+        pendingCount_ = n - now;
+        pendingRun_ = run;
+        if (run && pendingCount_ > 0 && pixel != pendingPixel_.data()) std::memcpy(pendingPixel_.data(), pixel, b);
+        return true;
+    };
+    if (pendingCount_ > 0 && !emit(pendingRun_, pendingPixel_.data(), pendingCount_)) left = 0;
     while (left > 0 && !in.AtEnd()) {
         const uint8_t header = *in.Take(1);
-        const size_t n = (header & 0x7F) + 1u;
+        const uint64_t n = (header & 0x7Fu) + 1u;
+        const uint8_t* pixel = nullptr;
         if (header & 0x80) {
-            const uint8_t* pixel = in.Take(b);
+            pixel = in.Take(b);
             if (pixel == nullptr) break;
-            out.Fill(pixel, n);
-        } else {
-            const std::span<const uint8_t> pixels = in.TakeUpTo(n * b);
-            out.Copy(pixels.data(), pixels.size() / b);
-            if (pixels.size() < n * b) break;
         }
-        left -= static_cast<int64_t>(n);
+        if (!emit(pixel != nullptr, pixel, n)) break;
     }
     source = source.subspan(in.Consumed());
 }

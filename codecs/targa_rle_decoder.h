@@ -2,6 +2,8 @@
 // Truevision Targa run-length packets: a header byte h, n = (h & 0x7F) + 1 pixels, a run (h bit 7
 // set: one pixel repeated n times) or a literal (n pixels). Pixels are 1, 2, 3 or 4 bytes, copied
 // in file order. The only codec that also encodes: the Targa writer uses it.
+#include <array>
+
 #include "codecs/decoder.h"
 
 namespace vermaline {
@@ -11,9 +13,11 @@ public:
     // pixelDepth: 8, 15, 16, 24 or 32 bits; any other depth decodes and encodes nothing.
     explicit TTargaRLEDecoder(uint32_t pixelDepth) : PixelDepth(pixelDepth) {}
 
-    // Decodes unpackedSize pixels (packets are counted whole; the packed size is not used) and
-    // narrows source to what follows the last packet consumed. Pixels beyond the destination are
-    // dropped, the packet still consumed.
+    // Decodes unpackedSize pixels (the packed size is not used) and narrows source to what
+    // follows the bytes consumed. A packet that holds more pixels than the call wants carries its
+    // remaining pixels into the next call (a packet may cross the end of a row); DecodeInit
+    // forgets them.
+    void DecodeInit() override;
     void Decode(std::span<const uint8_t>& source, std::span<uint8_t>& destination, int64_t packedSize,
                 int64_t unpackedSize) override;
     // Encodes count pixels, one packet per pass, packets of at most 128 pixels; two equal adjacent
@@ -28,6 +32,11 @@ public:
     static int64_t MaxEncodedBytes(uint32_t pixelDepth, int64_t count);
 
     uint32_t PixelDepth;
+
+private:
+    uint64_t pendingCount_ = 0;             // pixels of the last packet not yet delivered
+    bool pendingRun_ = false;               // a run (its pixel kept) or a literal (bytes in the source)
+    std::array<uint8_t, 4> pendingPixel_{};
 };
 
 } // namespace vermaline

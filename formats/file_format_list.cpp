@@ -4,6 +4,7 @@
 #include <cctype>
 #include <utility>
 
+#include "formats/platform/content_tests.h"
 #include "formats/platform/icon.h"
 #include "formats/platform/jpeg_image.h"
 #include "formats/platform/metafile.h"
@@ -67,19 +68,19 @@ std::vector<TFormatRegistration> SystemFormats() {
          {{"jfif", "Images JFIF"}, {"jpg", "Images JPG"}, {"jpe", "Images JPE"}, {"jpeg", "Images JPEG"}}},
         {GraphicClassOf<TBitmap>(), "Bitmaps Windows", kRaster,
          {{"rle", "Bitmaps Windows (Run length encoded)"}, {"dib", "Bitmaps Windows (Device independant)"}}},
-        {GraphicClassOf<TTargaGraphic>(), "Images Truevision", kRaster, {{"win"}, {"vst"}, {"vda"}, {"tga"}, {"icb"}}},
+        {GraphicClassOf<TTargaGraphic>(), "Images Truevision", kRaster, {{"win"}, {"vst"}, {"vda"}, {"tga"}, {"icb"}}, false},
         {GraphicClassOf<TTIFFGraphic>(), "Images Tagged image file format", TFormatTypes{TFormatType::ftMultiImage, TFormatType::ftRaster},
          {{"tiff", "Images TIFF Macintosh"}, {"tif", "Images PC TIF"}, {"fax", "Images GFI fax"}}},
         {GraphicClassOf<TEPSGraphic>(), "Postcript encapsulé", kRaster, {{"eps"}}},
-        {GraphicClassOf<TPCXGraphic>(), "Images ZSoft Paintbrush", kRaster, {{"pcx"}, {"pcc"}, {"scr", "Capture d'ecrant Word 5.x"}}},
+        {GraphicClassOf<TPCXGraphic>(), "Images ZSoft Paintbrush", kRaster, {{"pcx"}, {"pcc"}, {"scr", "Capture d'ecrant Word 5.x"}}, false},
         {GraphicClassOf<TRLAGraphic>(), "Images Alias/Wavefront", kRaster, {{"rpf"}, {"rla"}}},
         {GraphicClassOf<TSGIGraphic>(), "Images SGI", kRaster, {{"sgi", "Images SGI true color"}, {"rgba", "Images SGI true color avec canal alpha"}, {"rgb", "Images SGI true color"}, {"bw", "Images SGI noir/blanc"}}},
         {GraphicClassOf<TPSDGraphic>(), "Images Photoshop", TFormatTypes{TFormatType::ftLayered, TFormatType::ftRaster}, {{"psd"}, {"pdd"}}},
         {GraphicClassOf<TPPMGraphic>(), "Images Portable map", kRaster,
          {{"ppm", "Images Portable pixel map"}, {"pgm", "Images Portable gray map"}, {"pbm", "Images Portable bitmap"}}},
-        {GraphicClassOf<TAutodeskGraphic>(), "Images Autodesk", kRaster, {{"cel"}, {"pic"}}},
+        {GraphicClassOf<TAutodeskGraphic>(), "Images Autodesk", kRaster, {{"cel"}, {"pic"}}, false},
         {GraphicClassOf<TPCDGraphic>(), "Images Kodak Photo-CD", kRaster, {{"pcd"}}},
-        {GraphicClassOf<TCUTGraphic>(), "Images Dr. Halo", kRaster, {{"cut"}}},
+        {GraphicClassOf<TCUTGraphic>(), "Images Dr. Halo", kRaster, {{"cut"}}, false},
         {GraphicClassOf<TPSPGraphic>(), "Images Paintshop Pro", TFormatTypes{TFormatType::ftRaster, TFormatType::ftVector}, {{"psp"}}},
         {GraphicClassOf<TPNGGraphic>(), "Images Portable network graphic", kRaster, {{"png"}}},
     };
@@ -265,9 +266,12 @@ void TFileFormatList::Clear() {
 }
 
 void RegisterFormats(TFileFormatList& list, std::span<const TFormatRegistration> registrations) {
-    for (const TFormatRegistration& row : registrations)
+    for (const TFormatRegistration& row : registrations) {
         for (const TExtensionRegistration& extension : row.Extensions)
             list.RegisterFileFormat(extension.Extension, row.Common, extension.Own, row.Types, false, row.ImageClass);
+        if (row.ContentDecides && row.ImageClass->InheritsFromVantorGraphic())
+            TPicture::RegisterContentTest(row.ImageClass->ClassName, row.ImageClass->CanLoadStream);
+    }
 }
 
 void InitializeFileFormats() {
@@ -276,6 +280,8 @@ void InitializeFileFormats() {
     // exit is left to the process rather than cleared after the picture container is gone.
     FileFormatList = std::make_unique<TFileFormatList>().release();
     const std::vector<TFormatRegistration> formats = SystemFormats();
+    // The platform's signatures first: the picture container tries content tests in order.
+    RegisterPlatformContentTests();
     RegisterFormats(*FileFormatList, formats);
     TIcon::SetPngDecoder(LoadPngImage);
 }

@@ -95,9 +95,14 @@ struct TFormatRegistration {
     const char* Common;
     TFormatTypes Types;
     std::vector<TExtensionRegistration> Extensions;
+    // Whether the class's content test is a signature strong enough to overrule a file's
+    // extension in the picture container (formats without one, or with a byte or two that other
+    // formats' files may hold, leave the choice to the extension).
+    bool ContentDecides = true;
 };
 
-// Registers every extension of the table in order, without replacing.
+// Registers every extension of the table in order, without replacing, and the content tests of
+// the classes whose content decides with the picture container.
 void RegisterFormats(TFileFormatList& list, std::span<const TFormatRegistration> registrations);
 
 // The process-wide registry, from InitializeFileFormats to FinalizeFileFormats (null outside).

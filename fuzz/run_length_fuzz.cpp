@@ -60,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<uint8_t> again(out.size());
         std::span<const uint8_t> in(encoded.data(), size_t(stored));
         std::span<uint8_t> back(again);
+        targa.DecodeInit();  // a new stream: nothing of the first decoding's last packet carries over
         targa.Decode(in, back, stored, count);
         if (std::vector<uint8_t>(again.begin(), again.begin() + count * b) != std::vector<uint8_t>(out.begin(), out.begin() + count * b))
             __builtin_trap();  // encoding does not round-trip

@@ -111,12 +111,16 @@ void TGIFSubImage::LoadFromStream(TStream& stream) {
         descriptor_.Width = static_cast<uint16_t>(image.Width());
         Warning(TGIFSeverity::gsWarning, sScreenSizeExceeded);
     }
-    // The logical screen covers every frame (it may be given as 0 × 0).
+    // The picture is the logical screen: a frame reaching beyond it is clipped when drawn, as
+    // other decoders clip it. Only a screen given as empty takes the size of the frames.
     const int right = std::min(Left() + Width(), 0xFFFF), bottom = std::min(Top() + Height(), 0xFFFF);
     if (right > image.Width() || bottom > image.Height()) {
-        if (image.Width() > 0 && image.Height() > 0) Warning(TGIFSeverity::gsWarning, sScreenSizeExceeded);
-        image.Header().SetWidth(static_cast<uint16_t>(std::max(right, image.Width())));
-        image.Header().SetHeight(static_cast<uint16_t>(std::max(bottom, image.Height())));
+        if (image.Width() > 0 && image.Height() > 0) {
+            Warning(TGIFSeverity::gsWarning, sScreenSizeExceeded);
+        } else {
+            image.Header().SetWidth(static_cast<uint16_t>(std::max(right, image.Width())));
+            image.Header().SetHeight(static_cast<uint16_t>(std::max(bottom, image.Height())));
+        }
     }
     if (descriptor_.PackedFields & 0x80) colorMap_.LoadFromStream(stream, 2 << (descriptor_.PackedFields & 7));
     Decompress(stream);

@@ -17,7 +17,10 @@ namespace vermaline {
 std::array<TGIFColor, 256> IndexColors(const TGIFColorMap& table) {
     std::array<TGIFColor, 256> colors{};
     const int count = table.EntryCount();
-    for (int i = 0; i < 256; ++i) colors[static_cast<size_t>(i)] = count == 0 ? TGIFColor{} : table.Entry(i < count ? i : 0);
+    for (int i = 0; i < 256; ++i) {
+        const uint8_t level = static_cast<uint8_t>(i);
+        colors[static_cast<size_t>(i)] = count == 0 ? TGIFColor{level, level, level} : table.Entry(i < count ? i : 0);
+    }
     return colors;
 }
 
@@ -175,6 +178,10 @@ HPALETTE TGIFSubImage::GetPalette() {
         cachedPalette_ = WebPalette();
     else if (colorMap_.EntryCount() > 0)
         cachedPalette_ = colorMap_.ExportPalette();
+    else if (OwnerImage().Header().ColorMap().EntryCount() == 0)
+        // No table at all: each index is the grey of its own level, as Pillow draws such files
+        // (not kept: a global table added later takes over).
+        return GrayRampPalette();
     else
         return OwnerImage().GetPalette();
     return cachedPalette_;

@@ -6,6 +6,7 @@
 
 #include "formats/platform/exceptions.h"
 #include "formats/platform/file_names.h"
+#include "formats/platform/stream.h"
 
 namespace vermaline {
 
@@ -17,9 +18,15 @@ struct ClipboardRegistration {
     TGraphicFactory Factory;
 };
 
+struct ContentTestRegistration {
+    std::string ClassName;
+    TContentTest Test;
+};
+
 struct Registry {
     std::mutex mutex;
     std::vector<TFileFormat> formats;
+    std::vector<ContentTestRegistration> contentTests;  // in order of registration
     std::vector<ClipboardRegistration> clipboard;
 };
 
@@ -50,10 +57,22 @@ void TPicture::RegisterFileFormat(const std::string& extension, const std::strin
         r.formats.push_back(std::move(format));
 }
 
+void TPicture::RegisterContentTest(const std::string& className, TContentTest test) {
+    Registry& r = Table();
+    std::lock_guard lock(r.mutex);
+    auto it = std::find_if(r.contentTests.begin(), r.contentTests.end(),
+                           [&](const ContentTestRegistration& c) { return c.ClassName == className; });
+    if (it != r.contentTests.end())
+        it->Test = test;
+    else
+        r.contentTests.push_back({className, test});
+}
+
 void TPicture::UnregisterGraphicClass(const std::string& className) {
     Registry& r = Table();
     std::lock_guard lock(r.mutex);
     std::erase_if(r.formats, [&](const TFileFormat& f) { return f.ClassName == className; });
+    std::erase_if(r.contentTests, [&](const ContentTestRegistration& c) { return c.ClassName == className; });
     std::erase_if(r.clipboard, [&](const ClipboardRegistration& c) { return c.ClassName == className; });
 }
 
@@ -101,8 +120,52 @@ std::unique_ptr<TGraphic> TPicture::CreateForExtension(const std::string& extens
     return factory();
 }
 
+namespace {
+
+// The factory of the class whose content test accepts the file, when the class registered for
+// the extension has a content test that refuses it (or none, or there is no such class); null
+// when the extension decides.
+TGraphicFactory FactoryByContent(const std::string& fileName, const std::string& extension) {
+    std::vector<TFileFormat> formats;
+    std::vector<ContentTestRegistration> tests;
+    {
+        Registry& r = Table();
+        std::lock_guard lock(r.mutex);
+        formats = r.formats;
+        tests = r.contentTests;
+    }
+    const std::string key = Normalise(extension);
+    const auto own = std::find_if(formats.begin(), formats.end(), [&](const TFileFormat& f) { return f.Extension == key; });
+    std::unique_ptr<TFileStream> stream;
+    try {
+        stream = std::make_unique<TFileStream>(fileName, TFileMode::fmOpenRead);
+    } catch (const Exception&) {
+        return nullptr;  // the class of the extension reports why the file cannot be read
+    }
+    const auto accepts = [&](const ContentTestRegistration& c) {
+        stream->SetPosition(0);
+        return c.Test(*stream);
+    };
+    if (own != formats.end()) {
+        const auto ownTest = std::find_if(tests.begin(), tests.end(),
+                                          [&](const ContentTestRegistration& c) { return c.ClassName == own->ClassName; });
+        if (ownTest != tests.end() && accepts(*ownTest)) return nullptr;
+    }
+    for (const ContentTestRegistration& c : tests) {
+        if (own != formats.end() && c.ClassName == own->ClassName) continue;
+        if (!accepts(c)) continue;
+        const auto format = std::find_if(formats.begin(), formats.end(), [&](const TFileFormat& f) { return f.ClassName == c.ClassName; });
+        if (format != formats.end()) return format->Factory;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void TPicture::LoadFromFile(const std::string& fileName) {
-    std::unique_ptr<TGraphic> graphic = CreateForExtension(ExtractFileExt(fileName));
+    const std::string extension = ExtractFileExt(fileName);
+    const TGraphicFactory byContent = FactoryByContent(fileName, extension);
+    std::unique_ptr<TGraphic> graphic = byContent ? byContent() : CreateForExtension(extension);
     graphic->OnProgress = OnProgress;
     graphic->OnWarning = OnWarning;
     graphic->LoadFromFile(fileName);

@@ -1,6 +1,7 @@
 #pragma once
-// The picture container: a process-wide table from file extension to graphic class, and a
-// holder of the graphic loaded from a file.
+// The picture container: a process-wide table from file extension to graphic class, the content
+// tests of the classes whose files carry a signature, and a holder of the graphic loaded from a
+// file.
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,12 @@
 #include "formats/platform/graphic.h"
 
 namespace vermaline {
+
+class TStream;
+
+// Whether a stream, at its position, holds a file of a class's format; leaves the position as it
+// was.
+using TContentTest = bool (*)(TStream&);
 
 struct TFileFormat {
     std::string Extension;    // lower case, without the dot
@@ -21,7 +28,10 @@ public:
     // Registers (or replaces) the class for an extension; the extension is matched in any case.
     static void RegisterFileFormat(const std::string& extension, const std::string& description,
                                    const std::string& className, TGraphicFactory factory);
-    // Removes every extension and clipboard format registered for the class.
+    // Registers (or replaces) the content test of a class whose files carry a signature strong
+    // enough to tell them from every other registered format's.
+    static void RegisterContentTest(const std::string& className, TContentTest test);
+    // Removes every extension, content test and clipboard format registered for the class.
     static void UnregisterGraphicClass(const std::string& className);
     // Registers the class that reads a clipboard format.
     static void RegisterClipboardFormat(unsigned format, const std::string& className, TGraphicFactory factory);
@@ -38,8 +48,11 @@ public:
     TPicture(const TPicture&) = delete;
     TPicture& operator=(const TPicture&) = delete;
 
-    // Loads a file through the class registered for its extension and keeps it as the current
-    // graphic. On failure the previous graphic is kept and the error propagates.
+    // Loads a file and keeps it as the current graphic: through the class registered for its
+    // extension, unless that class's content test refuses the file and another class's accepts
+    // it (a PNG file named .pbm is read as PNG, as other programs read it); the extension decides
+    // when no content test recognises the file. On failure the previous graphic is kept and the
+    // error propagates.
     void LoadFromFile(const std::string& fileName);
     void LoadFromClipboardFormat(unsigned format, const std::vector<uint8_t>& data);
     TGraphic* Graphic() const { return graphic_.get(); }

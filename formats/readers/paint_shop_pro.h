@@ -5,6 +5,7 @@
 // masks and other blocks are skipped.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "formats/byte_view.h"
@@ -14,6 +15,8 @@ namespace vermaline {
 
 class TPSPGraphic : public TVantorGraphic {
 public:
+    const char* ClassName() const override { return "TPSPGraphic"; }
+    std::unique_ptr<TGraphic> NewInstance() const override { return std::make_unique<TPSPGraphic>(); }
     static bool CanLoad(TStream& stream);
     bool ReadImageProperties(TStream& stream, uint32_t imageIndex) override;
     void LoadFromStream(TStream& stream) override;

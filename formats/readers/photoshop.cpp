@@ -62,6 +62,14 @@ TColorScheme TargetScheme(TColorScheme source) {
 
 [[noreturn]] void RaiseTruncated(const char*) { RaiseGraphicErrorFmt(vsStreamReadError, {kLabel}); }
 
+// The merged image of a file with transparency is stored already composited over white: its
+// colours are shown as they are, not blended again. Only what is wholly transparent stays so,
+// so that it takes the background it is drawn on.
+void KeepMergedColors(uint8_t* line, uint32_t width) {
+    for (uint32_t x = 0; x < width; ++x)
+        if (line[4 * x + 3] != 0) line[4 * x + 3] = 255;
+}
+
 } // namespace
 
 bool TPSDGraphic::CanLoad(TStream& stream) {
@@ -195,7 +203,9 @@ void TPSDGraphic::LoadFromStream(TStream& stream) {
     std::array<const void*, 4> sources{};
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t k = 0; k < planes; ++k) sources[k] = buffer.data() + k * planeBytes + y * rowStride;
-        ColorManager.ConvertRow(TSourceRow(sources.data(), planes), ScanLine(static_cast<int>(y)), width, 255);
+        uint8_t* line = ScanLine(static_cast<int>(y));
+        ColorManager.ConvertRow(TSourceRow(sources.data(), planes), line, width, 255);
+        if (AlphaChannel()) KeepMergedColors(line, width);
         transferring.Row(y, height);
     }
 }

@@ -3,6 +3,7 @@
 // indexed, RGB, multichannel, CMYK and Lab modes, 1, 8 or 16 bits per channel, raw or
 // PackBits-compressed. Layers are skipped.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "formats/byte_view.h"
@@ -12,6 +13,8 @@ namespace vermaline {
 
 class TPSDGraphic : public TVantorGraphic {
 public:
+    const char* ClassName() const override { return "TPSDGraphic"; }
+    std::unique_ptr<TGraphic> NewInstance() const override { return std::make_unique<TPSDGraphic>(); }
     static bool CanLoad(TStream& stream);
     bool ReadImageProperties(TStream& stream, uint32_t imageIndex) override;
     void LoadFromStream(TStream& stream) override;

@@ -193,8 +193,6 @@ void TPNGGraphic::LoadFromStream(TStream& stream) {
     std::optional<TProgressPhase> preparing(std::in_place, *this, vsPreparing, ImageProperties.ImageWidth);
     PaletteHandle.reset();
     FillColor = clWhite;
-    KeyColor = clNone;
-    KeySamples.clear();
     ColorDepthSet = false;
     ImageDecoded = false;
     // Nothing of an earlier image carries over: gamma only when this file has a gAMA chunk.
@@ -204,6 +202,7 @@ void TPNGGraphic::LoadFromStream(TStream& stream) {
     ColorManager.SourceFlags = TConvertOptions{TConvertOption::coNeedByteSwap};
     ReadDataAndCheckCRC();
     std::copy_n(ChunkData.begin(), Header.size(), Header.begin());
+    Transparency.Reset(Header[9], Header[8]);
     if (ImageProperties.CompressionKind != TCompressionType::ctLZ77)
         RaiseGraphicErrorFmt(vsUnsupportedFeature, {vsCompressionScheme, kLabel});
 
@@ -320,21 +319,6 @@ uint32_t TPNGGraphic::SetupColorDepth(uint8_t colorType, uint8_t bitDepth) {
     return std::max<uint32_t>(pixelBytes, 1);
 }
 
-TColor TPNGGraphic::ConvertedKeyColor() const {
-    const uint8_t colorType = Header[9], depth = Header[8];
-    const size_t wanted = colorType == 0 ? 1 : colorType == 2 ? 3 : 0;
-    if (wanted == 0 || KeySamples.size() != wanted) return clNone;
-    std::array<uint8_t, 3> rgb{};
-    for (size_t i = 0; i < 3; ++i) {
-        const std::optional<uint8_t> value = ScaledSample(KeySamples[wanted == 1 ? 0 : i], depth);
-        if (!value) return clNone;
-        // The rows and palettes are gamma-corrected; so is the key, or it would match nothing.
-        rgb[i] = ColorManager.TargetFlags.Contains(TConvertOption::coApplyGamma) ? ColorManager.GammaTable()[*value]
-                                                                                  : *value;
-    }
-    return RGB(rgb[0], rgb[1], rgb[2]);
-}
-
 void TPNGGraphic::LoadIDAT() {
     TProgressPhase transfering(*this, vsTransfering, ImageProperties.ImageWidth);
     const uint8_t colorType = Header[9], depth = Header[8];
@@ -342,20 +326,30 @@ void TPNGGraphic::LoadIDAT() {
     const uint32_t samples = depth == 16 ? PixelBytes / 2 : PixelBytes;
     const uint32_t width = ImageProperties.ImageWidth, height = ImageProperties.ImageHeight;
 
-    PrepareBitmap(Format, width, height);
-    if (PaletteHandle) SetPalette(PaletteHandle);
-    SetAlphaChannel(colorType == 6);
+    // Transparency the samples' layout does not carry as the bitmap holds it goes through an
+    // intermediate row in the colour manager's target layout, then into blue, green, red, alpha.
+    const bool composed = Transparency.Active();
+    PrepareBitmap(composed ? TPixelFormat::pf32bit : Format, width, height);
+    if (PaletteHandle && !composed) SetPalette(PaletteHandle);
+    SetAlphaChannel(colorType == 6 || composed);
     // The fill colour everywhere: the first row pixel by pixel (nearest palette entry for
     // indexed bitmaps), then copied to the others.
     for (uint32_t x = 0; x < width; ++x) SetPixel(static_cast<int>(x), 0, FillColor);
     for (uint32_t y = 1; y < height; ++y) std::memcpy(ScanLine(static_cast<int>(y)), ScanLine(0), RowStride());
-    KeyColor = ConvertedKeyColor();
-    if (KeyColor != clNone) {
-        SetTransparentColor(KeyColor);
-        SetTransparent(true);
-    } else {
-        SetTransparent(false);
-    }
+
+    const uint8_t intermediateBits = ColorManager.TargetBitsPerSample();
+    std::vector<uint8_t> intermediate(composed ? Transparency.IntermediateRowBytes(width, intermediateBits) : 0);
+    const std::span<const TPaletteEntry> intermediatePalette =
+        PaletteHandle ? std::span<const TPaletteEntry>(PaletteHandle->palPalEntry) : std::span<const TPaletteEntry>();
+    const auto convert = [&](const uint8_t* unfiltered, uint32_t y, uint8_t mask) {
+        uint8_t* line = ScanLine(static_cast<int>(y));
+        if (!composed) {
+            ColorManager.ConvertRow({unfiltered}, line, width, mask);
+            return;
+        }
+        ColorManager.ConvertRow({unfiltered}, intermediate.data(), width, mask);
+        Transparency.Compose(unfiltered, intermediate.data(), intermediatePalette, intermediateBits, line, width, mask);
+    };
 
     const size_t rowBytes = PackedRowBytes(width, depth) * samples;
     std::vector<uint8_t> current(rowBytes + 1, 0), previous(rowBytes + 1, 0);
@@ -363,7 +357,7 @@ void TPNGGraphic::LoadIDAT() {
         for (uint32_t y = 0; y < height; ++y) {
             ReadRow(current);
             ApplyFilter(current[0], current.data() + 1, previous.data() + 1, PixelBytes, rowBytes);
-            ColorManager.ConvertRow({current.data() + 1}, ScanLine(static_cast<int>(y)), width, 0xFF);
+            convert(current.data() + 1, y, 0xFF);
             std::swap(current, previous);
             transfering.Row(y, height);
         }
@@ -378,7 +372,7 @@ void TPNGGraphic::LoadIDAT() {
                 const std::span<uint8_t> line(current.data(), passBytes + 1);
                 ReadRow(line);
                 ApplyFilter(line[0], line.data() + 1, previous.data() + 1, PixelBytes, passBytes);
-                ColorManager.ConvertRow({line.data() + 1}, ScanLine(static_cast<int>(row)), width, pass.Mask);
+                convert(line.data() + 1, row, pass.Mask);
                 std::swap(current, previous);
                 if (p + 1 == kPasses.size()) transfering.Row(std::min(row + pass.RowStep, height), height);
             }
@@ -412,8 +406,9 @@ void TPNGGraphic::ReadRow(std::span<uint8_t> row) {
                                static_cast<int64_t>(missing.size()));
         const int result = InflateDecoder->InflateResult();
         if (result == Z_STREAM_END) {
-            if (InflateDecoder->GetAvailableOutput() > 0 || InflateDecoder->GetAvailableInput() > 0)
-                Fail(vsExtraCompressedData);
+            // Bytes after the end of the stream are ignored, as libpng ignores them; a stream
+            // that ends before the image is complete is a fault.
+            if (InflateDecoder->GetAvailableOutput() > 0) Fail(vsExtraCompressedData);
             return;
         }
         if (result != Z_OK) Fail(vsCompression);
@@ -452,12 +447,7 @@ void TPNGGraphic::LoadBackgroundColor() {
 
 void TPNGGraphic::LoadTransparency() {
     ReadDataAndCheckCRC();
-    const uint8_t colorType = Header[9];
-    const size_t count = colorType == 0 ? 1 : colorType == 2 ? 3 : 0;
-    // Only grey and colour images have a key colour; a chunk of another length is ignored.
-    if (count == 0 || ChunkData.size() != 2 * count) return;
-    KeySamples.clear();
-    for (size_t i = 0; i < count; ++i) KeySamples.push_back(LoadU16BE(&ChunkData[2 * i]));
+    Transparency.SetChunk(ChunkData);
 }
 
 } // namespace vermaline

@@ -1,7 +1,8 @@
 #pragma once
 // TPNGGraphic: Portable Network Graphics files. Every colour type at every bit depth the format
 // defines, plain or Adam7-interlaced, with the CRC of every chunk it reads checked, gamma from
-// gAMA, the background fill from bKGD and the transparent colour from tRNS. The image data is
+// gAMA, the background fill from bKGD, and transparency: alpha samples, grey with alpha and tRNS
+// (palette alpha or a key colour) give a 32-bit bitmap with an alpha channel. The image data is
 // inflated by TLZ77Decoder, unfiltered here and converted into the bitmap by the colour manager.
 #include <array>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "codecs/lz77_decoder.h"
 #include "formats/platform/graphics_types.h"
 #include "formats/platform/palette.h"
+#include "formats/readers/png_transparency.h"
 #include "formats/vantor_graphic.h"
 
 namespace vermaline {
@@ -48,8 +50,6 @@ private:
     void ReadRow(std::span<uint8_t> row);
     void LoadBackgroundColor();
     void LoadTransparency();
-    // tRNS key of a grey or colour image, in the colours the rows are converted to.
-    TColor ConvertedKeyColor() const;
 
     std::unique_ptr<TLZ77Decoder> InflateDecoder;
     std::span<const uint8_t> ChunkDataLeft;   // IDAT bytes not yet handed to the decoder
@@ -59,14 +59,13 @@ private:
     uint32_t ChunkCRC = 0;
     uint32_t PixelBytes = 1;
     HPALETTE PaletteHandle;
-    TColor KeyColor = clNone;
     TColor FillColor = clWhite;
 
     std::array<uint8_t, 13> Header{};         // the IHDR data
     bool ColorDepthSet = false;
     bool ImageDecoded = false;
     TPixelFormat Format = TPixelFormat::pfDevice;
-    std::vector<uint16_t> KeySamples;         // tRNS values as stored (grey, or red green blue)
+    TPNGTransparency Transparency;            // grey alpha and tRNS
 };
 
 // Decodes the PNG image at the stream's position into bitmap (the PNG entries of icons).

@@ -13,6 +13,8 @@ namespace vermaline {
 
 class TSGIGraphic : public TVantorGraphic {
 public:
+    const char* ClassName() const override { return "TSGIGraphic"; }
+    std::unique_ptr<TGraphic> NewInstance() const override { return std::make_unique<TSGIGraphic>(); }
     static bool CanLoad(TStream& stream);
     bool ReadImageProperties(TStream& stream, uint32_t imageIndex) override;
     void LoadFromStream(TStream& stream) override;

@@ -39,6 +39,11 @@ struct TTargaHeader {
     bool Mapped() const { return ImageType == 1 || ImageType == 9; }
     // Grey with alpha: an 8-bit level and an 8-bit alpha per pixel.
     bool GreyAlpha() const { return Grey() && PixelDepth == 16; }
+    // 5-5-5 colour words; with an alpha bit (bit 15 set is opaque) when the descriptor declares one.
+    bool Color16() const { return !Grey() && !Mapped() && (PixelDepth == 15 || PixelDepth == 16); }
+    bool ColorAlpha16() const { return Color16() && PixelDepth == 16 && AlphaBits() != 0; }
+    // Pixels the bitmap does not hold as stored: they go through a row of file pixels.
+    bool Expanded() const { return GreyAlpha() || Color16(); }
     bool TopRowFirst() const { return (Descriptor & 0x20) != 0; }
     bool RightToLeft() const { return (Descriptor & 0x10) != 0; }
     unsigned AlphaBits() const { return Descriptor & 0x0F; }
@@ -64,6 +69,9 @@ TColorScheme TargetScheme(TColorScheme source) {
     }
 }
 
+// A 5-bit sample widened to 8 bits as Pillow and ImageMagick widen it (31 is white, 255).
+inline uint8_t Widen5(unsigned v) { return static_cast<uint8_t>(v * 255 / 31); }
+
 // The colour map as a palette: entry k of the map is colour ColorMapFirst + k; colours below
 // the first entry are black.
 HPALETTE ReadColorMap(const TTargaHeader& header, TStreamBytes& in, const TColorManager& colors) {
@@ -75,7 +83,7 @@ HPALETTE ReadColorMap(const TTargaHeader& header, TStreamBytes& in, const TColor
         std::vector<TPaletteEntry> entries(count);
         for (size_t i = first; i < count; ++i) {
             const unsigned w = LoadU16LE(&map[(i - first) * 2]);
-            entries[i] = TPaletteEntry{uint8_t((w & 0x7C00) >> 7), uint8_t((w & 0x3E0) >> 2), uint8_t((w & 0x1F) << 3), 0};
+            entries[i] = TPaletteEntry{Widen5((w >> 10) & 0x1F), Widen5((w >> 5) & 0x1F), Widen5(w & 0x1F), 0};
         }
         return CreatePalette(entries);
     }
@@ -95,6 +103,18 @@ void ExpandGreyAlpha(const uint8_t* source, uint8_t* target, size_t width) {
     for (size_t x = 0; x < width; ++x, source += 2, target += 4) {
         target[0] = target[1] = target[2] = source[0];
         target[3] = source[1];
+    }
+}
+
+// 5-5-5 words as blue, green, red pixels, each sample × 255 / 31; with alpha, bit 15 gives it.
+template <bool Alpha>
+void ExpandColor16(const uint8_t* source, uint8_t* target, size_t width) {
+    for (size_t x = 0; x < width; ++x, source += 2, target += Alpha ? 4 : 3) {
+        const unsigned w = LoadU16LE(source);
+        target[0] = Widen5(w & 0x1F);
+        target[1] = Widen5((w >> 5) & 0x1F);
+        target[2] = Widen5((w >> 10) & 0x1F);
+        if constexpr (Alpha) target[3] = (w & 0x8000) ? 255 : 0;
     }
 }
 
@@ -176,7 +196,9 @@ void TTargaGraphic::LoadFromStream(TStream& stream) {
     if (header.Mapped() && header.PixelDepth != 8) RaiseGraphicErrorFmt(vsInvalidColorFormat, {kLabel});
     const uint8_t targetSamples = p.Scheme == TColorScheme::csGA ? 4 : p.SampleCount;
     SetupColorManager(p.Scheme, p.SampleBits, p.SampleCount, TargetScheme(p.Scheme), p.SampleBits, targetSamples, kLabel);
-    const TPixelFormat format = ColorManager.GetPixelFormat(1);
+    const TPixelFormat format = header.ColorAlpha16() ? TPixelFormat::pf32bit
+                                : header.Color16()      ? TPixelFormat::pf24bit
+                                                        : ColorManager.GetPixelFormat(1);
 
     HPALETTE palette;
     if (header.Grey()) {
@@ -193,7 +215,7 @@ void TTargaGraphic::LoadFromStream(TStream& stream) {
 
     // Bytes of one pixel and one row in the file, and in the bitmap.
     const size_t fileBytes = header.GreyAlpha() ? 2 : TTargaRLEDecoder::BytesPerPixel(header.PixelDepth);
-    const size_t bitmapBytes = header.GreyAlpha() ? 4 : fileBytes;
+    const size_t bitmapBytes = vermaline::BitsPerPixel(format) / 8;
     const size_t width = header.Width, height = header.Height;
     const size_t rowBytes = width * fileBytes;
     CheckImageSize(header.Width, header.Height, vermaline::BitsPerPixel(format));
@@ -207,17 +229,21 @@ void TTargaGraphic::LoadFromStream(TStream& stream) {
     SetPixelFormat(format);
     if (palette) SetPalette(palette);
     PrepareBitmap(format, header.Width, header.Height);
-    SetAlphaChannel(header.GreyAlpha() || (header.PixelDepth == 32 && header.AlphaBits() != 0));
+    // Alpha only where the descriptor declares alpha bits; without them the pixels are opaque.
+    SetAlphaChannel(header.GreyAlpha() || header.ColorAlpha16() || (header.PixelDepth == 32 && header.AlphaBits() != 0));
 
     phase.emplace(*this, vsTransfering, p.ImageWidth);
     if (header.ImageType == 0 || width == 0 || height == 0) return;
-    std::vector<uint8_t> greyAlpha(header.GreyAlpha() ? rowBytes : 0);
+    std::vector<uint8_t> stored(header.Expanded() ? rowBytes : 0);
+    const auto expand = header.GreyAlpha()      ? ExpandGreyAlpha
+                        : header.ColorAlpha16() ? ExpandColor16<true>
+                                                : ExpandColor16<false>;
     const auto fileRow = [&](size_t i) {
-        return header.GreyAlpha() ? greyAlpha.data() : ScanLine(static_cast<int>(header.TopRowFirst() ? i : height - 1 - i));
+        return header.Expanded() ? stored.data() : ScanLine(static_cast<int>(header.TopRowFirst() ? i : height - 1 - i));
     };
     const auto finishRow = [&](size_t i) {
         uint8_t* line = ScanLine(static_cast<int>(header.TopRowFirst() ? i : height - 1 - i));
-        if (header.GreyAlpha()) ExpandGreyAlpha(greyAlpha.data(), line, width);
+        if (header.Expanded()) expand(stored.data(), line, width);
         if (header.RightToLeft()) ReverseRow(line, width, bitmapBytes);
         phase->Row(static_cast<uint32_t>(i), static_cast<uint32_t>(height));
     };
@@ -232,8 +258,10 @@ void TTargaGraphic::LoadFromStream(TStream& stream) {
 
     // Run-length rows are decoded from a window over the stream that always holds the longest a
     // row's packets can be (one packet per pixel, the last crossing the row end) while data
-    // remains; the stream is left just after the last packet used.
+    // remains; the stream is left just after the last packet used. A packet that crosses the end
+    // of a row goes on into the next row.
     TTargaRLEDecoder decoder(header.PixelDepth);
+    decoder.DecodeInit();
     const size_t rowPackets = width * (1 + fileBytes) + 128 * fileBytes;
     std::vector<uint8_t> window(std::max<size_t>(2 * rowPackets, 256 * 1024));
     size_t begin = 0, end = 0;
@@ -250,6 +278,9 @@ void TTargaGraphic::LoadFromStream(TStream& stream) {
         }
         std::span<const uint8_t> source(window.data() + begin, end - begin);
         std::span<uint8_t> row(fileRow(i), rowBytes);
+        // What short data leaves of an expanded row is white, as the bitmap's unfilled rows are,
+        // never the row before.
+        if (header.Expanded()) std::fill(row.begin(), row.end(), uint8_t(0xFF));
         decoder.Decode(source, row, static_cast<int64_t>(2 * rowBytes), static_cast<int64_t>(width));
         begin = end - source.size();
         finishRow(i);

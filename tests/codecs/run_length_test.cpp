@@ -70,7 +70,8 @@ const std::vector<Case> kCases = {
     {"psp literal and run counted by packed size", kPSP, {0x02, 1, 2, 0x83, 9, 0x81, 8}, 5, 0, 6, Guarded({1, 2, 9, 9, 9, kUntouched}), 7},
     {"rla run and literal counted by packed size", kRLA, {0x02, 9, 0xFE, 1, 2, 0x00, 7}, 5, 0, 6, Guarded({9, 9, 9, 1, 2, kUntouched}), 7},
     // Packets that cross the end of the destination are clipped there.
-    {"targa literal crossing the row end", kTarga24, {0x02, 1, 1, 1, 2, 2, 2, 3, 3, 3}, 0, 2, 6, Guarded({1, 1, 1, 2, 2, 2}), 0},
+    // The pixels of a packet beyond the row wait in the source for the next call.
+    {"targa literal crossing the row end", kTarga24, {0x02, 1, 1, 1, 2, 2, 2, 3, 3, 3}, 0, 2, 6, Guarded({1, 1, 1, 2, 2, 2}), 3},
     {"sgi run crossing the row end", kSGI8, {0x7F, 4, 0x00}, 0, 0, 3, Guarded({4, 4, 4}), 3},
     {"sgi 16-bit run crossing into half a sample", kSGI16, {0x00, 0x05, 1, 2, 0x00, 0x00}, 0, 0, 3, Guarded({1, 2, kUntouched}), 6},
     {"cut run crossing the row end", kCUT, {0x00, 0x00, 0xFF, 3, 0x00}, 0, 0, 2, Guarded({3, 3}), 0},

@@ -74,21 +74,37 @@ TEST(TargaRLE, EveryDepthRoundTrips) {
     }
 }
 
-TEST(TargaRLE, APacketCrossingTheRowEndIsClippedToTheRowAndConsumedWhole) {
-    // A run of 5 grey pixels and a literal of 3 for a row 4 pixels wide.
+TEST(TargaRLE, APacketCrossingTheRowEndGoesOnInTheNextCall) {
+    // A run of 5 grey pixels, a literal of 3 and a run of 1 for rows 4 pixels wide.
     const Bytes packed = {0x84, 9, 0x02, 1, 2, 3, 0x80, 5};
     Bytes row(6, 0xAA); // 4 pixels and 2 guard bytes the decoder must leave alone
     std::span<const uint8_t> source(packed);
     std::span<uint8_t> destination(std::span<uint8_t>(row).first(4));
-    TTargaRLEDecoder(8).Decode(source, destination, 0, 4);
+    TTargaRLEDecoder codec(8);
+    codec.DecodeInit();
+    codec.Decode(source, destination, 0, 4);
     EXPECT_EQ(row, (Bytes{9, 9, 9, 9, 0xAA, 0xAA}));
-    EXPECT_EQ(source.size(), 6u); // the next row starts after the run
+    EXPECT_EQ(source.size(), 6u); // the run's fifth pixel is kept by the decoder
+    // The next row: the rest of the run, then the literal.
+    codec.Decode(source, destination, 0, 4);
+    EXPECT_EQ(row, (Bytes{9, 1, 2, 3, 0xAA, 0xAA}));
+    EXPECT_EQ(source.size(), 2u);
+    // A literal cut by the row end leaves its remaining pixels in the source.
+    const Bytes literal = {0x04, 1, 2, 3, 4, 5, 0x80, 6};
+    source = literal;
+    codec.DecodeInit();
+    codec.Decode(source, destination, 0, 3);
+    EXPECT_EQ(source.size(), 4u);
+    codec.Decode(source, destination, 0, 3);
+    EXPECT_EQ(row, (Bytes{4, 5, 6, 3, 0xAA, 0xAA}));
+    EXPECT_TRUE(source.empty());
 
     // Unpacked size larger than the real destination: the destination bounds it.
     source = packed;
+    row.assign(6, 0xAA);
     destination = std::span<uint8_t>(row).first(2);
     TTargaRLEDecoder(8).Decode(source, destination, 0, 100);
-    EXPECT_EQ(row, (Bytes{9, 9, 9, 9, 0xAA, 0xAA}));
+    EXPECT_EQ(row, (Bytes{9, 9, 0xAA, 0xAA, 0xAA, 0xAA}));
 }
 
 TEST(TargaRLE, TruncatedDataStopsInsideTheSource) {

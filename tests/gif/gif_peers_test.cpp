@@ -340,5 +340,45 @@ TEST(GifPeers, SourcesDrawnOverWhiteShowPillowsFirstFrame) {
     }
 }
 
+// Files other programs read and draw where we once refused them or drew them otherwise.
+TEST(GifPeers, FilesWithoutColourTablesOrWithFramesBeyondTheScreenDrawAsThePeersDo) {
+    InitializeGIFModule();
+    const std::string dir = test::TempDir();
+    // A random 20 x 10 picture of 12 colours saved by Pillow, then edited.
+    const std::string make = "/usr/bin/python3 -c \"from PIL import Image; import random; random.seed(3); "
+                             "im=Image.frombytes('P',(20,10),bytes(random.randrange(12) for _ in range(200))); "
+                             "im.putpalette([random.randrange(256) for _ in range(36)]); im.save('$F'";
+    struct Case {
+        const char* name;
+        std::string command;
+        bool pillow;  // the reference: Pillow's first frame, else ImageMagick's flattening
+    };
+    const Case cases[] = {
+        // The global table removed (flag cleared, entries cut out): Pillow draws index i as grey i.
+        {"no colour table", make + "); b=bytearray(open('$F','rb').read()); n=2<<(b[10]&7); b[10]&=0x7F; "
+                                   "del b[13:13+3*n]; open('$F','wb').write(b)\"", true},
+        // The logical screen shrunk to 12 x 8 and to 15 x 10: the frame is clipped to it.
+        {"frame beyond the screen", make + "); b=bytearray(open('$F','rb').read()); b[6:10]=bytes([12,0,8,0]); "
+                                           "open('$F','wb').write(b)\"", false},
+        {"transparent frame beyond the screen",
+         make + ",transparency=4); b=bytearray(open('$F','rb').read()); b[6:10]=bytes([15,0,10,0]); "
+                "open('$F','wb').write(b)\"", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/file" + std::to_string(++n) + ".gif";
+        std::string command = c.command;
+        for (size_t at; (at = command.find("$F")) != std::string::npos;) command.replace(at, 2, path);
+        ASSERT_EQ(test::Run(command), 0) << command;
+        TPicture picture;
+        picture.LoadFromFile(path);
+        const test::RgbaImage ours = test::DrawnOverWhite(*picture.Graphic());
+        const auto expected = c.pillow ? test::PillowDecode(path) : test::MagickFlattened(path);
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(test::MaxDifference(ours, c.pillow ? OverWhite(*expected) : *expected), 0);
+    }
+}
+
 } // namespace
 } // namespace vermaline

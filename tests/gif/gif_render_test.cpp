@@ -116,11 +116,12 @@ TEST(GifRender, DitheringToTheWebPalette) {
 }
 
 TEST(GifRender, Palettes) {
-    // Neither the image nor its frame has a colour table: the lookup goes round once and stops.
+    // Neither the image nor its frame has a colour table: every index is the grey of its level.
     TGIFImage image;
-    test::AddFrame(image, 2, 1, {0, 0}, 0);
-    EXPECT_EQ(test::ErrorOf([&] { image.GetPalette(); }), "No global or local color table defined");
-    EXPECT_EQ(test::ErrorOf([&] { image.Images().Image(0)->GetBitmap(); }), "No global or local color table defined");
+    test::AddFrame(image, 2, 1, {0, 200}, 0);
+    ASSERT_EQ(GetPaletteEntryCount(image.GetPalette()), 256u);
+    EXPECT_EQ(image.Images().Image(0)->GetBitmap()->GetPixel(1, 0), RGB(200, 200, 200));
+    image.Images().Image(0)->FreeBitmap();
 
     // A global table serves frames without their own.
     for (TColor c : {RGB(1, 2, 3), RGB(4, 5, 6)}) image.GlobalColorMap().Add(c);

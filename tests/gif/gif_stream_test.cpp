@@ -211,9 +211,15 @@ TEST(GifFile, LenientEndings) {
         Loaded loaded = Load(c.bytes);
         EXPECT_EQ(loaded.image->Images().Count(), c.frames) << c.name;
         EXPECT_EQ(loaded.warnings, c.warnings) << c.name;
-        for (const TGIFSubImage* frame : loaded.image->Images().Frames()) {
-            EXPECT_GE(loaded.image->Width(), frame->Left() + frame->Width()) << c.name;
-            EXPECT_GE(loaded.image->Height(), frame->Top() + frame->Height()) << c.name;
+        // A screen given as empty takes the frames' size; any other keeps its own and clips them.
+        if (c.bytes[6] == 0 && c.bytes[8] == 0) {
+            for (const TGIFSubImage* frame : loaded.image->Images().Frames()) {
+                EXPECT_GE(loaded.image->Width(), frame->Left() + frame->Width()) << c.name;
+                EXPECT_GE(loaded.image->Height(), frame->Top() + frame->Height()) << c.name;
+            }
+        } else {
+            EXPECT_EQ(loaded.image->Width(), c.bytes[6]) << c.name;
+            EXPECT_EQ(loaded.image->Height(), c.bytes[8]) << c.name;
         }
     }
 }

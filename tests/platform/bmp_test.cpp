@@ -394,6 +394,47 @@ TEST(BmpRead, AlphaOnlyWhereTheFileDefinesIt) {
     EXPECT_EQ(Pixel(*argb, 0, 0), (std::vector<uint8_t>{0xAA, 0x55, 0xFF, 0x88}));
 }
 
+TEST(BmpRead, AlphaMasksInAnyOrderFlattenAsImageMagickFlattensThem) {
+    // Six pixels of partial, no and full alpha in a v5 header whose red, green, blue and alpha
+    // masks take the four bytes of a pixel in each order writers use.
+    const std::vector<std::array<uint8_t, 4>> rgba = {{255, 0, 0, 128}, {0, 0, 255, 0},   {0, 255, 0, 255},
+                                                      {10, 20, 30, 64}, {255, 255, 0, 200}, {40, 90, 140, 1}};
+    struct Order {
+        const char* name;
+        std::array<int, 4> shift;  // of red, green, blue and alpha
+        bool pillow;               // Pillow reads this layout
+    };
+    const Order orders[] = {{"BGRA", {16, 8, 0, 24}, true},
+                            {"RGBA", {0, 8, 16, 24}, true},
+                            {"ARGB", {8, 16, 24, 0}, false},
+                            {"ABGR", {24, 16, 8, 0}, true}};
+    for (const Order& order : orders) {
+        SCOPED_TRACE(order.name);
+        std::vector<uint32_t> masks;
+        for (int s : order.shift) masks.push_back(0xFFu << s);
+        test::LeBytes px;
+        for (int y : {1, 0})  // bottom row first
+            for (int x = 0; x < 3; ++x) {
+                const auto& p = rgba[size_t(y * 3 + x)];
+                uint32_t v = 0;
+                for (int c = 0; c < 4; ++c) v |= uint32_t(p[size_t(c)]) << order.shift[size_t(c)];
+                px.u32(v);
+            }
+        const std::string path = test::TempDir() + "/masks.bmp";
+        test::WriteFile(path, BmpFile(InfoHeader(3, 2, 32, 3, 0, 124, masks), {}, px.data));
+        auto bitmap = LoadPath(path);
+        ASSERT_TRUE(bitmap->AlphaChannel());
+        const auto magick = test::MagickFlattened(path);
+        ASSERT_TRUE(magick);
+        EXPECT_LE(test::MaxDifference(test::DrawnOverWhite(*bitmap), *magick), 1);
+        if (order.pillow) {
+            const auto pillow = test::PillowDecode(path);
+            ASSERT_TRUE(pillow);
+            EXPECT_EQ(test::MaxDifference(test::ToRgba(*bitmap), *pillow, true), 0);
+        }
+    }
+}
+
 // Broken files: each raises one of the platform's errors, never a crash.
 TEST(BmpRead, EveryTruncationRaises) {
     const std::string dir = test::TempDir();

@@ -76,6 +76,29 @@ TEST(PhotoCD, BaseImageAgainstImageMagick) {
     EXPECT_LE(difference, 2);
 }
 
+TEST(PhotoCD, TheWholeYccRangeConvertsAsImageMagickConvertsIt) {
+    // The written pack's Base image replaced by ramps: luma 0..255 along each row, the chroma
+    // samples stepping through their whole range from row pair to row pair, so that the
+    // conversion is checked beyond what ImageMagick's writer produces (bright and saturated
+    // colours above white, which the conversion scales back).
+    std::vector<uint8_t> bytes = Written().bytes;
+    const size_t base = 96 * 2048;
+    for (size_t pair = 0; pair < 256; ++pair) {
+        uint8_t* at = bytes.data() + base + pair * 3 * 768;
+        for (size_t x = 0; x < 768; ++x) at[x] = at[768 + x] = uint8_t(x * 255 / 767);
+        for (size_t x = 0; x < 384; ++x) {
+            at[2 * 768 + x] = uint8_t(pair * 7 + x / 48 * 8);
+            at[2 * 768 + 384 + x] = uint8_t(pair * 13 + x / 96 * 16);
+        }
+    }
+    const std::string path = Written().dir + "/ramps.pcd";
+    test::WriteFile(path, bytes);
+    const auto image = test::LoadBytes<TPCDGraphic>(bytes);
+    const int difference = DifferenceBesidesFault(*image, MagickPixels(path), 3, 0);
+    EXPECT_GE(difference, 0);
+    EXPECT_LE(difference, 2);
+}
+
 // Codes 1 and 3 are quarter turns (ImageMagick turns them the same way); code 2 is a half turn,
 // which ImageMagick does not apply.
 TEST(PhotoCD, Rotation) {

@@ -48,13 +48,14 @@ TEST(PsdReader, ImageMagickFilesDecodeToThePeersPixels) {
                       std::string(compression) == "RLE" ? TCompressionType::ctPackedBits : TCompressionType::ctNone) << name;
             const bool alpha = c.format == TPixelFormat::pf32bit;
             EXPECT_EQ(image->AlphaChannel(), alpha) << name;
-            ExpectPixels(*image, c.pillow ? PillowDecode(path) : MagickDecode(path + "[0]"), c.tolerance, alpha, name);
+            // The merged colours as stored (the alpha keeps only what is wholly transparent).
+            ExpectPixels(*image, c.pillow ? PillowDecode(path) : MagickDecode(path + "[0]"), c.tolerance, false, name);
         }
 }
 
 TEST(PsdReader, SixteenBitAlphaMatchesImageMagickWhereOpaque) {
     // ImageMagick un-mattes the colours of partly transparent 16-bit pixels when it reads; the
-    // colours are compared where the image is opaque, the alpha everywhere.
+    // colours are compared where the image is opaque, the transparency everywhere.
     const std::string dir = TempDir();
     for (const char* compression : {"None", "RLE"}) {
         const std::string name = std::string("rgba16_") + compression + ".psd";
@@ -70,7 +71,7 @@ TEST(PsdReader, SixteenBitAlphaMatchesImageMagickWhereOpaque) {
         ASSERT_EQ(peer->rgba.size(), ours.rgba.size());
         int opaque = 0;
         for (size_t i = 0; i < ours.rgba.size(); i += 4) {
-            EXPECT_NEAR(ours.rgba[i + 3], peer->rgba[i + 3], 1) << name << " pixel " << i / 4;
+            EXPECT_EQ(ours.rgba[i + 3], peer->rgba[i + 3] == 0 ? 0 : 255) << name << " pixel " << i / 4;
             if (peer->rgba[i + 3] != 255) continue;
             ++opaque;
             for (int c = 0; c < 3; ++c) EXPECT_NEAR(ours.rgba[i + c], peer->rgba[i + c], 1) << name << " pixel " << i / 4;
@@ -108,7 +109,40 @@ TEST(PsdReader, FiveChannelRgbLoadsAsRgbaAndIgnoresTheFifth) {
     const auto image = LoadBytes<TPSDGraphic>(five);
     EXPECT_EQ(image->ImageProperties.ChannelCount, 5);
     EXPECT_EQ(image->PixelFormat(), TPixelFormat::pf32bit);
-    ExpectPixels(*image, PillowDecode(path), 0, true, "5 channels");
+    ExpectPixels(*image, PillowDecode(path), 0, false, "5 channels");
+    EXPECT_TRUE(image->AlphaChannel());
+}
+
+// A merged image as Photoshop stores it for a file with transparency: the colours already
+// composited over white, the alpha beside them. Its planes, raw, after an empty colour mode,
+// resources and layer section.
+std::vector<uint8_t> MergedRgba(uint32_t width, uint32_t height, const std::vector<std::array<uint8_t, 4>>& pixels) {
+    std::vector<uint8_t> b = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 4};
+    for (uint32_t v : {height, width}) b.insert(b.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+    b.insert(b.end(), {0, 8, 0, 3});
+    b.insert(b.end(), 12, 0);
+    b.insert(b.end(), {0, 0});
+    for (int c = 0; c < 4; ++c)
+        for (const auto& p : pixels) b.push_back(p[size_t(c)]);
+    return b;
+}
+
+TEST(PsdReader, MergedImageWithTransparencyIsShownAsStoredNotBlendedAgain) {
+    // Half-transparent blue stored as Photoshop stores it (127, 127, 255), red at alpha 64, an
+    // opaque colour, and a wholly transparent pixel (white, as stored over white).
+    const std::vector<std::array<uint8_t, 4>> pixels = {
+        {127, 127, 255, 128}, {255, 191, 191, 64}, {10, 200, 30, 255}, {255, 255, 255, 0}};
+    const std::string path = TempDir() + "/merged.psd";
+    WriteFile(path, MergedRgba(2, 2, pixels));
+    const auto image = LoadFile<TPSDGraphic>(path);
+    const RgbaImage ours = DrawnOverWhite(*image);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        for (size_t c = 0; c < 3; ++c)
+            EXPECT_EQ(ours.rgba[4 * i + c], pixels[i][3] == 0 ? 255 : pixels[i][c]) << "pixel " << i;
+    // ImageMagick shows the stored colours too.
+    const auto magick = MagickFlattened(path);
+    ASSERT_TRUE(magick);
+    EXPECT_LE(MaxDifference(ours, *magick), 1);
 }
 
 TEST(PsdReader, ColourModeDataIsSkippedOrCutToThePalette) {

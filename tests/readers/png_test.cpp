@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -59,7 +60,8 @@ std::optional<Samples> PillowSamples(const std::string& dir, const std::string& 
 
 // Pillow's samples after the treatment the reader gives them: 16-bit samples × 255 / 65535
 // truncated, then, when the file has gAMA, the colour manager's gamma table for an output gamma
-// of 2.2 (alpha is never gamma-corrected).
+// of 2.2 (alpha is never gamma-corrected); the tRNS key makes the pixels whose stored samples
+// equal it transparent.
 struct Treatment {
     const Samples& s;
     TColorManager manager;
@@ -67,9 +69,15 @@ struct Treatment {
         if (s.gamma != 0) manager.SetGamma(float(s.gamma) / 100000.0f, 2.2f);
     }
     uint8_t Gamma(uint8_t v) const { return s.gamma != 0 ? manager.GammaTable()[v] : v; }
-    uint8_t Sample(size_t i) const {
-        if (s.bits == 8) return s.data[i];
-        return uint8_t(((s.data[2 * i] << 8) | s.data[2 * i + 1]) * 255 / 65535);
+    int Raw(size_t i) const { return s.bits == 8 ? s.data[i] : (s.data[2 * i] << 8) | s.data[2 * i + 1]; }
+    uint8_t Sample(size_t i) const { return s.bits == 8 ? s.data[i] : uint8_t(Raw(i) * 255 / 65535); }
+    // Pillow widens samples below 8 bits to 0..255; the key is as stored.
+    int StoredKey(size_t c) const { return s.depth >= 8 ? s.key[c] : s.key[c] * 255 / ((1 << s.depth) - 1); }
+    bool IsKey(size_t first) const {
+        if (s.key.empty() || s.key[0] < 0) return false;
+        for (size_t c = 0; c < s.key.size(); ++c)
+            if (Raw(first + c) != StoredKey(c)) return false;
+        return true;
     }
     RgbaImage Image() const {
         RgbaImage image{s.width, s.height, std::vector<uint8_t>(size_t(s.width) * s.height * 4)};
@@ -78,22 +86,30 @@ struct Treatment {
             const size_t first = p * s.channels;
             if (s.channels <= 2) {
                 out[0] = out[1] = out[2] = Gamma(Sample(first));
-                out[3] = 255;
+                out[3] = s.channels == 2 ? Sample(first + 1) : 255;
             } else {
                 for (int c = 0; c < 3; ++c) out[c] = Gamma(Sample(first + c));
                 out[3] = s.channels == 4 ? Sample(first + 3) : 255;
             }
+            if (IsKey(first)) out[3] = 0;
         }
         return image;
     }
-    // The tRNS key as the bitmap's colours show it.
-    std::optional<TColor> Key() const {
-        if (s.key.empty() || s.key[0] < 0) return std::nullopt;
-        const auto scale = [&](int v) {
-            return Gamma(uint8_t(s.depth == 16 ? v * 255 / 65535 : v * 255 / ((1 << s.depth) - 1)));
-        };
-        if (s.key.size() == 1) return RGB(scale(s.key[0]), scale(s.key[0]), scale(s.key[0]));
-        return RGB(scale(s.key[0]), scale(s.key[1]), scale(s.key[2]));
+    // The picture composited over white, as every converter flattens it.
+    RgbaImage OverWhite() const {
+        RgbaImage image = Image();
+        for (size_t p = 0; p < image.rgba.size(); p += 4) {
+            const double a = image.rgba[p + 3] / 255.0;
+            for (int c = 0; c < 3; ++c) image.rgba[p + c] = uint8_t(std::lround(image.rgba[p + c] * a + 255 * (1 - a)));
+            image.rgba[p + 3] = 255;
+        }
+        return image;
+    }
+    bool Transparent() const {
+        const RgbaImage image = Image();
+        for (size_t p = 3; p < image.rgba.size(); p += 4)
+            if (image.rgba[p] != 255) return true;
+        return false;
     }
 };
 
@@ -105,7 +121,7 @@ std::vector<std::string> SuiteFiles(bool broken) {
     return names;
 }
 
-TEST(PngReader, EveryPngSuiteFileDecodesToPillowsPixels) {
+TEST(PngReader, EveryPngSuiteFileDecodesToPillowsPixelsOverWhite) {
     const std::vector<std::string> names = SuiteFiles(false);
     ASSERT_GT(names.size(), 150u);
     const std::string dir = DumpSamples(names);
@@ -116,13 +132,48 @@ TEST(PngReader, EveryPngSuiteFileDecodesToPillowsPixels) {
         const Treatment expected(*samples);
         TPNGGraphic png;
         png.LoadFromFile(kSuite + "/" + name);
-        EXPECT_EQ(test::MaxDifference(test::ToRgba(png), expected.Image(), samples->channels == 4), 0);
-        EXPECT_EQ(png.AlphaChannel(), samples->colorType == 6);
-        const std::optional<TColor> key = expected.Key();
-        EXPECT_EQ(png.Transparent(), key.has_value());
-        if (key) {
-            EXPECT_EQ(png.TransparentColor(), *key);
+        // Opaque pictures exactly; transparency blended over white within a level.
+        EXPECT_LE(test::MaxDifference(test::DrawnOverWhite(png), expected.OverWhite()), expected.Transparent() ? 1 : 0);
+        // Every picture with transparency (an alpha channel, palette alpha or a key) keeps it.
+        if (expected.Transparent()) {
+            EXPECT_TRUE(png.AlphaChannel());
         }
+        EXPECT_FALSE(png.Transparent());
+    }
+}
+
+// The file without its chunks of the given type.
+std::vector<uint8_t> WithoutChunk(const std::vector<uint8_t>& png, const std::string& type) {
+    std::vector<uint8_t> out(png.begin(), png.begin() + 8);
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const size_t length = (size_t(png[at]) << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3];
+        const size_t end = std::min(png.size(), at + 12 + length);
+        if (std::string(png.begin() + at + 4, png.begin() + at + 8) != type) out.insert(out.end(), png.begin() + at, png.begin() + end);
+        at = end;
+    }
+    return out;
+}
+
+TEST(PngReader, TransparentPngSuiteFilesFlattenAsImageMagickFlattensThem) {
+    // Grey, colour and palette alpha, grey and colour keys, 8 and 16 bits, interlaced; without
+    // their gAMA chunks, which ImageMagick does not apply to the pixels.
+    const std::vector<std::string> names = {"basn4a08.png", "basn4a16.png", "basn6a08.png", "basn6a16.png",
+                                            "basi4a16.png", "basi6a08.png", "tbbn0g04.png", "tbbn2c16.png",
+                                            "tbbn3p08.png", "tbgn2c16.png", "tbwn0g16.png", "tbrn2c08.png",
+                                            "tm3n3p02.png", "tp1n3p08.png", "tbyn3p08.png", "tp0n2c08.png"};
+    const std::string dir = test::TempDir();
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string path = dir + "/" + name;
+        test::WriteFile(path, WithoutChunk(test::ReadFile(kSuite + "/" + name), "gAMA"));
+        const std::optional<RgbaImage> expected = test::MagickFlattened(path);
+        ASSERT_TRUE(expected);
+        TPNGGraphic png;
+        png.LoadFromFile(path);
+        // 16-bit samples reach the bitmap as 8 bits before they are blended; ImageMagick blends at
+        // 16 bits, Pillow at 8 (as the test above checks to one level): the two differ by 2.
+        const int tolerance = png.ImageProperties.SampleBits == 16 ? 2 : 1;
+        EXPECT_LE(test::MaxDifference(test::DrawnOverWhite(png), *expected), tolerance);
     }
 }
 
@@ -219,8 +270,13 @@ TEST(PngReader, BitmapLayoutFollowsTheColourType) {
     const std::vector<Case> cases = {
         // 2-bit grey 3 (the brightest) widens to a 4-bit bitmap with 16 greys.
         {"2-bit grey", Png().Ihdr(1, 1, 2, 0).Idat({0, 0xC0}).End(), TPixelFormat::pf4bit, 16, RGB(255, 255, 255)},
-        // Grey and alpha: an 8-bit grey palette; the alpha is dropped.
-        {"grey+alpha", Png().Ihdr(1, 1, 8, 4).Idat({0, 0x40, 0x10}).End(), TPixelFormat::pf8bit, 256, RGB(0x40, 0x40, 0x40)},
+        // Grey and alpha: 32-bit with an alpha channel.
+        {"grey+alpha", Png().Ihdr(1, 1, 8, 4).Idat({0, 0x40, 0x10}).End(), TPixelFormat::pf32bit, 0, RGB(0x40, 0x40, 0x40)},
+        // Palette alpha: 32-bit; a tRNS chunk that leaves every entry opaque changes nothing.
+        {"palette alpha", Png().Ihdr(2, 1, 1, 3).Chunk("PLTE", {1, 2, 3, 4, 5, 6}).Chunk("tRNS", {255, 0}).Idat({0, 0x40}).End(),
+         TPixelFormat::pf32bit, 0, RGB(1, 2, 3)},
+        {"opaque palette alpha", Png().Ihdr(2, 1, 1, 3).Chunk("PLTE", {1, 2, 3, 4, 5, 6}).Chunk("tRNS", {255}).Idat({0, 0x40}).End(),
+         TPixelFormat::pf1bit, 2, RGB(1, 2, 3)},
         // 16-bit colour: 24-bit, each sample × 255 / 65535.
         {"16-bit RGB", Png().Ihdr(1, 1, 16, 2).Idat({0, 0xFF, 0xFF, 0x80, 0x00, 0x00, 0x80}).End(), TPixelFormat::pf24bit, 0,
          RGB(255, 127, 0)},
@@ -252,7 +308,7 @@ TEST(PngReader, BitmapLayoutFollowsTheColourType) {
     TPNGGraphic png;
     Load(png, cases[0].file.bytes);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(png.PaletteEntries()[i].peRed, 17 * i);
-    Load(png, cases[7].file.bytes);
+    Load(png, cases[9].file.bytes);
     EXPECT_EQ(Pixel(png, 1, 0), RGB(4, 5, 6));
 }
 
@@ -289,8 +345,8 @@ TEST(PngReader, ChunkAndDataFaultsRaiseTheirMessages) {
          "Ne peux pas charger l'image. Erreur de compression dans le fichier PNG."},
         {"zlib stream ends inside a row", Png().Ihdr(5, 1, 8, 0).Idat(row).End().bytes,
          "Ne peux pas charger l'image. Surplus de données compressé trouvé dans le fichier PNG."},
-        {"data after the stream's end", Png().Ihdr(4, 1, 8, 0).Chunk("IDAT", surplus).End().bytes,
-         "Ne peux pas charger l'image. Surplus de données compressé trouvé dans le fichier PNG."},
+        // Bytes after the end of the zlib stream inside the last IDAT are ignored, as libpng does.
+        {"data after the stream's end", Png().Ihdr(4, 1, 8, 0).Chunk("IDAT", surplus).End().bytes, ""},
         {"IDAT cut off by the end of the file", [&] {
              std::vector<uint8_t> b = Png().Ihdr(4, 1, 8, 0).Idat(row).bytes;
              b.resize(b.size() - 6);
@@ -332,20 +388,46 @@ TEST(PngReader, ImageDataEndingEarlyLeavesZerosNotStaleRows) {
     }
 }
 
-TEST(PngReader, KeyColourMatchesTheConvertedPixelsAndNothingCarriesOver) {
-    // 2-bit grey with gamma: the key (level 2) is scaled to 170 and gamma-corrected like the
-    // palette, so it is the colour pixel 0 shows.
+TEST(PngReader, TransparencyComesFromTheStoredSamplesAndNothingCarriesOver) {
+    struct Case {
+        const char* name;
+        Png file;
+        std::vector<uint8_t> alpha;  // of the pixels of the first row
+    };
+    const std::vector<Case> cases = {
+        // 2-bit grey with gamma: the key (level 2) is the stored level, whatever gamma does to it.
+        {"2-bit grey key with gamma",
+         Png().Ihdr(3, 1, 2, 0).Chunk("gAMA", Be32(45455)).Chunk("tRNS", {0, 2}).Idat({0, 0x86}).End(), {0, 255, 255}},
+        // A 16-bit key matches only its own samples, not those that round to the same 8 bits.
+        {"16-bit colour key", Png().Ihdr(2, 1, 16, 2).Chunk("tRNS", {1, 0, 2, 0, 3, 0}).Idat({0, 1, 0, 2, 0, 3, 0, 1, 1, 2, 0, 3, 0}).End(),
+         {0, 255}},
+        {"16-bit grey alpha", Png().Ihdr(2, 1, 16, 4).Idat({0, 9, 9, 0x80, 0x00, 9, 9, 0xFF, 0xFF}).End(), {127, 255}},
+        // Interlaced: each pass's pixels take their own alpha.
+        {"interlaced palette alpha",
+         Png().Ihdr(3, 1, 8, 3, 1).Chunk("PLTE", {1, 1, 1, 2, 2, 2, 3, 3, 3}).Chunk("tRNS", {10, 20}).Idat({0, 0, 0, 2, 0, 1}).End(),
+         {10, 20, 255}},
+        // A key outside the depth's range matches nothing.
+        {"key beyond the depth", Png().Ihdr(1, 1, 4, 0).Chunk("tRNS", {0, 16}).Idat({0, 0}).End(), {255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPNGGraphic png;
+        Load(png, c.file.bytes);
+        std::vector<uint8_t> alpha;
+        const RgbaImage image = test::ToRgba(png);
+        for (int x = 0; x < image.width; ++x) alpha.push_back(image.rgba[4 * x + 3]);
+        EXPECT_EQ(alpha, c.alpha);
+        EXPECT_FALSE(png.Transparent());
+    }
     TPNGGraphic png;
-    Load(png, Png().Ihdr(2, 1, 2, 0).Chunk("gAMA", Be32(45455)).Chunk("tRNS", {0, 2}).Idat({0, 0x80}).End().bytes);
-    EXPECT_TRUE(png.Transparent());
-    EXPECT_EQ(png.TransparentColor(), Pixel(png, 0, 0));
-    EXPECT_NE(Pixel(png, 0, 0), Pixel(png, 1, 0));
+    Load(png, cases[0].file.bytes);
+    EXPECT_TRUE(png.AlphaChannel());
     EXPECT_TRUE(png.ImageProperties.Flags.Contains(TImageOption::ioUseGamma));
     EXPECT_FLOAT_EQ(png.ImageProperties.Gamma, 0.45455f);
 
-    // The same object then loads a file without gAMA or tRNS: no gamma, no key.
+    // The same object then loads a file without gAMA or tRNS: no gamma, no key, no alpha.
     Load(png, Png().Ihdr(1, 1, 8, 2).Chunk("tRNS", {0, 1}).Idat({0, 100, 150, 200}).End().bytes);
-    EXPECT_FALSE(png.Transparent());
+    EXPECT_FALSE(png.AlphaChannel());
     EXPECT_EQ(Pixel(png, 0, 0), RGB(100, 150, 200));
     EXPECT_FLOAT_EQ(png.ImageProperties.Gamma, 1.0f);
 }

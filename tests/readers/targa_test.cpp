@@ -175,9 +175,9 @@ TEST(TargaReader, ColourMapStartsAtItsFirstEntryIndex) {
     const RgbaImage image = ToRgba(*Load(file));
     EXPECT_EQ(Pixel(image, 0, 0), (std::vector<int>{30, 20, 10, 255}));
     EXPECT_EQ(Pixel(image, 1, 0), (std::vector<int>{60, 50, 40, 255}));
-    // 15-bit entries: red, green and blue in bits 10-14, 5-9 and 0-4.
+    // 15-bit entries: red, green and blue in bits 10-14, 5-9 and 0-4, each × 255 / 31.
     const Bytes words = Header(1, 8, 1, 1, 0x20, 1, 1, 1, 16).u16(0x7C00 | (8 << 5) | 1).u8(1).data;
-    EXPECT_EQ(Pixel(ToRgba(*Load(words)), 0, 0), (std::vector<int>{248, 64, 8, 255}));
+    EXPECT_EQ(Pixel(ToRgba(*Load(words)), 0, 0), (std::vector<int>{255, 65, 8, 255}));
     // 32-bit entries, and an ID field before the map.
     const Bytes quads = Header(9, 8, 3, 1, 0x20, 1, 0, 1, 32, 2).raw({'i', 'd'}).raw({1, 2, 3, 4}).raw({0x82, 0}).data;
     EXPECT_EQ(Pixel(ToRgba(*Load(quads)), 2, 0), (std::vector<int>{3, 2, 1, 255}));
@@ -207,24 +207,75 @@ TEST(TargaReader, SixteenBitGreyIsGreyWithAlphaAndThirtyTwoBitAlphaFollowsTheDes
     EXPECT_EQ(Pixel(ToRgba(alpha), 0, 0), (std::vector<int>{3, 2, 1, 4}));
 }
 
-TEST(TargaReader, FifteenBitPixelsAreCopiedAsTheBitmapsWords) {
-    const auto imageFile = Load(Header(2, 16, 1, 1).u16(0x8000 | (31 << 10)).data);
-    const TTargaGraphic& image = *imageFile;
-    EXPECT_EQ(image.PixelFormat(), TPixelFormat::pf15bit);
-    EXPECT_EQ(Pixel(ToRgba(image), 0, 0), (std::vector<int>{255, 0, 0, 255}));
+TEST(TargaReader, FifteenBitPixelsAreWidenedToTwentyFourBits) {
+    for (const unsigned depth : {15u, 16u}) {
+        const auto imageFile = Load(Header(2, depth, 2, 1).u16(0x8000 | (31 << 10)).u16((16 << 10) | (8 << 5) | 1).data);
+        const TTargaGraphic& image = *imageFile;
+        EXPECT_EQ(image.PixelFormat(), TPixelFormat::pf24bit);
+        EXPECT_EQ(Pixel(ToRgba(image), 0, 0), (std::vector<int>{255, 0, 0, 255}));
+        EXPECT_EQ(Pixel(ToRgba(image), 1, 0), (std::vector<int>{131, 65, 8, 255}));
+    }
 }
 
-TEST(TargaReader, RunLengthRowsStartAfterThePreviousRowsLastPacketAndCrossingPacketsAreClipped) {
-    // Row 0 (top): a run of 3 crossing into row 1 (clipped); row 1: a literal of 2; row 2: a run.
-    const Bytes file = Header(11, 8, 2, 3, 0x20).raw({0x82, 7, 0x01, 1, 2, 0x81, 9}).zeros(20).data;
+// Hand-made files the peers decode: our pixels against ImageMagick's, and Pillow's where it reads
+// the file. (ImageMagick gives the rows in stored order, so the files store the top row first.)
+void ExpectPeersPixels(const Bytes& file, bool pillowReadsIt) {
+    const std::string path = TempDir() + "/file.tga";
+    test::WriteFile(path, file);
+    const auto ours = Load(file);
+    const auto magick = MagickDecode(path);
+    ASSERT_TRUE(magick);
+    EXPECT_EQ(MaxDifference(ToRgba(*ours), *magick, ours->AlphaChannel()), 0);
+    // Blending rounds to a level either way.
+    EXPECT_LE(MaxDifference(test::DrawnOverWhite(*ours), *test::MagickFlattened(path)), 1);
+    if (pillowReadsIt) {
+        const auto pillow = PillowDecode(path);
+        ASSERT_TRUE(pillow);
+        EXPECT_EQ(MaxDifference(ToRgba(*ours), *pillow), 0);
+    }
+}
+
+TEST(TargaReader, RunLengthPacketsCrossingTheEndOfARowGoOnIntoTheNextRow) {
+    // 2 x 3 grey, top row first: a run of 3 (row 0 and the first pixel of row 1), a literal of 2
+    // (the end of row 1, the start of row 2) and a run of 2 whose second pixel is beyond the image.
+    const Bytes file = Header(11, 8, 2, 3, 0x20).raw({0x82, 7, 0x01, 1, 2, 0x81, 9}).data;
     const auto imageFile = Load(file);
     const TTargaGraphic& image = *imageFile;
-    EXPECT_EQ(image.ScanLine(0)[0], 7);
-    EXPECT_EQ(image.ScanLine(0)[1], 7);
-    EXPECT_EQ(image.ScanLine(1)[0], 1);
-    EXPECT_EQ(image.ScanLine(1)[1], 2);
-    EXPECT_EQ(image.ScanLine(2)[0], 9);
-    EXPECT_EQ(image.ScanLine(2)[1], 9);
+    const std::vector<std::vector<int>> rows = {{7, 7}, {7, 1}, {2, 9}};
+    for (int y = 0; y < 3; ++y) {
+        EXPECT_EQ(image.ScanLine(y)[0], rows[y][0]) << y;
+        EXPECT_EQ(image.ScanLine(y)[1], rows[y][1]) << y;
+    }
+    // Pillow refuses this file (it reads one row at a time), ImageMagick reads it so.
+    ExpectPeersPixels(file, false);
+    // 24-bit colour, a literal crossing two rows.
+    ExpectPeersPixels(Header(10, 24, 2, 2, 0x20).raw({0x02, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0x00, 10, 11, 12}).data, false);
+}
+
+TEST(TargaReader, SixteenBitPixelsTakeAlphaFromBitFifteenOnlyWhenTheDescriptorSaysSo) {
+    // Red, cyan, a mid colour and white, bit 15 set on the first and third only.
+    const Bytes pixels = test::LeBytes().u16(0x8000 | (31 << 10)).u16((31 << 5) | 31).u16(0x8000 | (16 << 10) | (8 << 5) | 1).u16(0x7FFF).data;
+    for (const bool rle : {false, true}) {
+        SCOPED_TRACE(rle);
+        const Bytes body = rle ? test::LeBytes().u8(0x03).raw(pixels).data : pixels;
+        const Bytes withAlpha = Header(rle ? 10 : 2, 16, 4, 1, 0x21).raw(body).data;
+        const auto image = Load(withAlpha);
+        EXPECT_TRUE(image->AlphaChannel());
+        EXPECT_EQ(Pixel(ToRgba(*image), 2, 0), (std::vector<int>{131, 65, 8, 255}));
+        EXPECT_EQ(Pixel(ToRgba(*image), 3, 0)[3], 0);
+        ExpectPeersPixels(withAlpha, false);  // Pillow ignores the alpha bit
+        // No alpha bits: every pixel opaque, whatever bit 15 holds.
+        const Bytes opaque = Header(rle ? 10 : 2, 16, 4, 1, 0x20).raw(body).data;
+        EXPECT_FALSE(Load(opaque)->AlphaChannel());
+        ExpectPeersPixels(opaque, true);
+    }
+}
+
+TEST(TargaReader, ThirtyTwoBitAlphaFlattensOverWhiteAsImageMagickFlattensIt) {
+    const Bytes pixels = {0, 0, 255, 128, 255, 0, 0, 0, 10, 20, 30, 255, 200, 100, 50, 60};
+    ExpectPeersPixels(Header(2, 32, 2, 2, 0x28).raw(pixels).data, true);
+    ExpectPeersPixels(Header(10, 32, 2, 2, 0x28).raw({0x03}).raw(pixels).data, true);
+    ExpectPeersPixels(Header(10, 32, 2, 2, 0x28).raw({0x01}).raw({pixels.begin(), pixels.begin() + 8}).raw({0x81}).raw({pixels.begin() + 8, pixels.begin() + 12}).data, true);
 }
 
 TEST(TargaReader, LoadingLeavesTheStreamAfterTheLastPacket) {
@@ -243,6 +294,11 @@ TEST(TargaReader, ShortData) {
     const TTargaGraphic& image = *imageFile;
     EXPECT_EQ(image.ScanLine(0)[0], 5);
     EXPECT_EQ(Pixel(ToRgba(image), 0, 1), (std::vector<int>{255, 255, 255, 255}));
+    // So do the rows of 16-bit pixels, which are widened from a row of the file's pixels.
+    const auto words = Load(Header(10, 16, 2, 2, 0x20).raw({0x80, 0x1F, 0x00}).data);
+    EXPECT_EQ(Pixel(ToRgba(*words), 0, 0), (std::vector<int>{0, 0, 255, 255}));
+    EXPECT_EQ(Pixel(ToRgba(*words), 1, 0), (std::vector<int>{255, 255, 255, 255}));
+    EXPECT_EQ(Pixel(ToRgba(*words), 0, 1), (std::vector<int>{255, 255, 255, 255}));
     // Short raw rows raise the stream read error.
     EXPECT_THROW(Load(Header(2, 24, 2, 2).zeros(11).data), EReadError);
     EXPECT_THROW(Load(Header(2, 24, 2, 2, 0, 1, 0, 10).zeros(8).data), EReadError); // short colour map

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "formats/platform/bitmap.h"
+#include "formats/platform/canvas.h"
 
 namespace vermaline::test {
 
@@ -99,6 +100,23 @@ std::optional<RgbaImage> MagickDecode(const std::string& path) {
     image.rgba.assign(raw.begin(), raw.end());
     if (image.rgba.size() != size_t(image.width) * image.height * 4) return std::nullopt;
     return image;
+}
+
+std::optional<RgbaImage> MagickFlattened(const std::string& path) {
+    const std::string flatten = "convert '" + path + "[0]' -background white -flatten ";
+    std::istringstream size(Capture(flatten + "-format '%w %h' info: 2>/dev/null"));
+    RgbaImage image;
+    if (!(size >> image.width >> image.height)) return std::nullopt;
+    const std::string raw = Capture(flatten + "-depth 8 rgba:- 2>/dev/null");
+    image.rgba.assign(raw.begin(), raw.end());
+    if (image.rgba.size() != size_t(image.width) * image.height * 4) return std::nullopt;
+    return image;
+}
+
+RgbaImage DrawnOverWhite(TGraphic& graphic) {
+    TBitmap target(graphic.Width(), graphic.Height());
+    target.Canvas().StretchDraw(Rect(0, 0, graphic.Width(), graphic.Height()), graphic);
+    return ToRgba(target);
 }
 
 RgbaImage ToRgba(const TBitmap& bitmap) {

@@ -8,6 +8,7 @@
 
 namespace vermaline {
 class TBitmap;
+class TGraphic;
 }
 
 namespace vermaline::test {
@@ -30,6 +31,12 @@ std::string TempDir();
 std::optional<RgbaImage> PillowDecode(const std::string& path);
 // Decodes a file with ImageMagick as 8-bit RGBA; nullopt when it fails.
 std::optional<RgbaImage> MagickDecode(const std::string& path);
+// ImageMagick's picture of a file's first image flattened over white (convert FILE[0]
+// -background white -flatten), as 8-bit RGBA; nullopt when it fails.
+std::optional<RgbaImage> MagickFlattened(const std::string& path);
+// Our graphic drawn at its own size onto a new (white) bitmap, as the batch draws every source:
+// what carries transparency comes out composited over white.
+RgbaImage DrawnOverWhite(TGraphic& graphic);
 // Our bitmap's pixels as RGBA (alpha 255 unless the bitmap has an alpha channel).
 RgbaImage ToRgba(const TBitmap& bitmap);
 // Largest per-channel difference of two images of the same size (colour channels only unless

@@ -6,7 +6,7 @@ samples Pillow decodes from it, for the PNG reader's tests:
   then the samples, top row first: bytes (bits 8) or big-endian words (bits 16).
 
 channels: 1 grey, 2 grey and alpha, 3 red green blue, 4 with alpha (palettes are expanded to
-colours). gamma is the gAMA value times 100000, 0 without one. key is the tRNS colour of a grey
+colours, with their tRNS alpha when they have one). gamma is the gAMA value times 100000, 0 without one. key is the tRNS colour of a grey
 (one value) or colour (three values) image as the file stores it, or -1.
 
 Pillow keeps 16 bits only for grey; for 16-bit colour and grey with alpha it delivers the high
@@ -52,6 +52,8 @@ def write_samples(path, out_path):
             samples += bytes((v >> 8, v & 255))
     else:
         mode = {"1": "L", "L": "L", "LA": "LA", "P": "RGB", "RGB": "RGB", "RGBA": "RGBA"}[image.mode]
+        if image.mode == "P" and "transparency" in image.info:
+            mode = "RGBA"
         channels, bits = {"L": 1, "LA": 2, "RGB": 3, "RGBA": 4}[mode], 8
         samples = image.convert(mode).tobytes()
 

@@ -1,0 +1,21 @@
+#pragma once
+// The signatures of the platform's own file formats, by which the picture container recognises
+// a file whatever its extension says.
+namespace vermaline {
+
+class TStream;
+
+// Each looks at the stream's position and leaves it there.
+// "BM" and an information header size the format defines.
+bool IsBmpStream(TStream& stream);
+// A reserved 0, type 1 and at least one entry.
+bool IsIconStream(TStream& stream);
+// The start-of-image marker followed by another marker.
+bool IsJpegStream(TStream& stream);
+// A placeable metafile's key, a Windows metafile header or an enhanced metafile header record.
+bool IsMetafileStream(TStream& stream);
+
+// Registers the four with the picture container for TBitmap, TIcon, TJPEGImage and TMetafile.
+void RegisterPlatformContentTests();
+
+} // namespace vermaline
