@@ -10,6 +10,7 @@ struct TAcceptance {
     bool Jpeg = false;
     bool Metafile = false;
     bool Gif = false;
+    bool Png = false;
 };
 
 TAcceptance ShowFormatDialog(TBatchWindow& window, int formatIndex) {
@@ -21,6 +22,7 @@ TAcceptance ShowFormatDialog(TBatchWindow& window, int formatIndex) {
         accepted.Metafile = window.ShowOptionsDialog(TOutputFormat::ofWindowsMetafile);
         break;
     case TOutputFormat::ofGif: accepted.Gif = window.ShowOptionsDialog(TOutputFormat::ofGif); break;
+    case TOutputFormat::ofPng: accepted.Png = window.ShowOptionsDialog(TOutputFormat::ofPng); break;
     default: break;
     }
     return accepted;
@@ -58,6 +60,7 @@ void TWindowBatch::Start() {
     options.JpegAccepted = accepted.Jpeg;
     options.MetafileAccepted = accepted.Metafile;
     options.GifAccepted = accepted.Gif;
+    options.PngAccepted = accepted.Png;
     const std::string sourceFolder = window_.SourceFolder();
     const std::string destination = window_.DestinationFolder();
     std::vector<std::string> sources;

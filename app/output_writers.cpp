@@ -3,6 +3,7 @@
 #include "app/drawing_step.h"
 #include "app/gif_output.h"
 #include "app/metafile_output.h"
+#include "app/png_output.h"
 #include "app/str_to_int.h"
 #include "app/targa_output.h"
 #include "formats/platform/bitmap.h"
@@ -76,6 +77,7 @@ std::optional<std::string> WriteOutput(TGraphic& graphic, TTargetSize size, cons
     case TOutputFormat::ofGif: WriteGifOutput(graphic, size, options, path); break;
     case TOutputFormat::ofTiff: WriteTiff(graphic, size, options.ColorIndex, path); break;
     case TOutputFormat::ofTarga: WriteTargaOutput(graphic, size, options.ColorIndex, path); break;
+    case TOutputFormat::ofPng: WritePngOutput(graphic, size, options, path); break;
     default: return std::nullopt;
     }
     return path;

@@ -7,7 +7,7 @@
 
 namespace vermaline {
 
-const std::array<TSettingValue, 17> kSettingValues = {{
+const std::array<TSettingValue, 18> kSettingValues = {{
     {TSetting::stSourceFolder, "DossierDepart", TSettingKind::skText},
     {TSetting::stDestinationFolder, "DossierArrivee", TSettingKind::skText},
     {TSetting::stScale, "Redimensionner", TSettingKind::skBoolean},
@@ -25,6 +25,7 @@ const std::array<TSettingValue, 17> kSettingValues = {{
     {TSetting::stGifDither, "GIFDither", TSettingKind::skInteger},
     {TSetting::stGifVersion, "GIFVersion", TSettingKind::skInteger},
     {TSetting::stGifColor, "GIFCouleurT", TSettingKind::skText},
+    {TSetting::stPngLevel, "PNGLevel", TSettingKind::skInteger},
 }};
 
 namespace {

@@ -1,7 +1,9 @@
 #pragma once
-// The options of the main window and of the JPEG and GIF dialogs, kept between runs as
-// seventeen values of one registry key. They are loaded into the controls when the main window
-// is first shown and written back from them when it closes.
+// The options of the main window and of the JPEG, GIF and PNG dialogs, kept between runs as
+// eighteen values of one registry key. They are loaded into the controls when the main window
+// is first shown and written back from them when it closes. The PNG level came last, after the
+// seventeen values of the first versions: a store written by those lacks only it, and loading
+// stops there with every earlier value applied.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -32,6 +34,7 @@ enum class TSetting : int {
     stGifDither,           // "Tramage"
     stGifVersion,          // "Version"
     stGifColor,            // the GIF transparency colour field
+    stPngLevel,            // the PNG dialog's deflate level
 };
 
 // Texts are registry strings; booleans (0 or 1, true when not 0) and integers are 32-bit
@@ -44,7 +47,7 @@ struct TSettingValue {
     TSettingKind Kind;
 };
 
-extern const std::array<TSettingValue, 17> kSettingValues;
+extern const std::array<TSettingValue, 18> kSettingValues;
 
 // The controls the values are loaded into and saved from, as they stand.
 class TSettingsWindow {
@@ -66,8 +69,8 @@ public:
 // that is missing, of the other type or cannot be applied ends the loading there.
 void LoadSettings(TRegistry& registry, TSettingsWindow& window);
 
-// Writes the seventeen values in order, creating the key. The JPEG rate is stored as the integer
-// its field holds; a field that holds none raises EConvertError with values 13 to 17 unwritten.
+// Writes the eighteen values in order, creating the key. The JPEG rate is stored as the integer
+// its field holds; a field that holds none raises EConvertError with values 13 to 18 unwritten.
 // A store that cannot be written raises ERegistryException.
 void SaveSettings(TRegistry& registry, TSettingsWindow& window);
 

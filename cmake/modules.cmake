@@ -9,4 +9,4 @@ vermaline_module(codecs codecs vermaline_platform PkgConfig::LIBDEFLATE)
 vermaline_module(readers formats/readers vermaline_formats vermaline_codecs vermaline_color)
 # The format registry's table names the reader classes.
 target_link_libraries(vermaline_formats PUBLIC vermaline_readers)
-vermaline_module(app app vermaline_platform vermaline_tiffwriter vermaline_formats vermaline_gif)
+vermaline_module(app app vermaline_platform vermaline_tiffwriter vermaline_formats vermaline_gif PkgConfig::LIBDEFLATE)

@@ -5,12 +5,14 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSpinBox>
 
 #include "app/gui/directory_list_box.h"
 #include "app/gui/filter_combo_box.h"
 #include "app/gui/form1.h"
 #include "app/gui/form2.h"
 #include "app/gui/form3.h"
+#include "app/gui/form5.h"
 #include "app/gui/radio_group.h"
 #include "app/settings.h"
 #include "formats/platform/registry.h"
@@ -21,7 +23,8 @@ namespace {
 
 class TFormSettings : public TSettingsWindow {
 public:
-    TFormSettings(TForm1& form1, TForm2& form2, TForm3& form3) : form1_(form1), form2_(form2), form3_(form3) {}
+    TFormSettings(TForm1& form1, TForm2& form2, TForm3& form3, TForm5& form5)
+        : form1_(form1), form2_(form2), form3_(form3), form5_(form5) {}
 
     std::string Text(TSetting setting) override {
         if (TDirectoryListBox* list = FolderList(setting)) return list->Directory().toStdString();
@@ -46,6 +49,7 @@ public:
 
     int32_t Index(TSetting setting) override {
         if (setting == TSetting::stOutputFormat) return form1_.FilterComboBox2->currentIndex();
+        if (setting == TSetting::stPngLevel) return form5_.SpinEdit1->value();
         return RadioGroup(setting)->ItemIndex();
     }
 
@@ -53,6 +57,8 @@ public:
         // An index outside the entries leaves none selected.
         if (setting == TSetting::stOutputFormat)
             form1_.FilterComboBox2->setCurrentIndex(index >= 0 && index < form1_.FilterComboBox2->count() ? index : -1);
+        else if (setting == TSetting::stPngLevel)
+            form5_.SpinEdit1->setValue(index);   // a level outside 0 to 9 is brought to the nearer end
         else
             RadioGroup(setting)->SetItemIndex(index);
     }
@@ -103,19 +109,20 @@ private:
     TForm1& form1_;
     TForm2& form2_;
     TForm3& form3_;
+    TForm5& form5_;
 };
 
 } // namespace
 
-void LoadFormSettings(TForm1& form1, TForm2& form2, TForm3& form3) {
+void LoadFormSettings(TForm1& form1, TForm2& form2, TForm3& form3, TForm5& form5) {
     TRegistry registry;
-    TFormSettings window(form1, form2, form3);
+    TFormSettings window(form1, form2, form3, form5);
     LoadSettings(registry, window);
 }
 
-void SaveFormSettings(TForm1& form1, TForm2& form2, TForm3& form3) {
+void SaveFormSettings(TForm1& form1, TForm2& form2, TForm3& form3, TForm5& form5) {
     TRegistry registry;
-    TFormSettings window(form1, form2, form3);
+    TFormSettings window(form1, form2, form3, form5);
     SaveSettings(registry, window);
 }
 
