@@ -174,15 +174,16 @@ private:
 
 // ---- Row filters --------------------------------------------------------------------------
 
+// The neighbour (left a, above b, upper left c) nearest to a + b - c, ties in that order. Written
+// without branches: on photographs the choice changes from byte to byte.
 inline uint8_t PaethPredictor(int a, int b, int c) {
-    const int p = a + b - c;
-    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc) return static_cast<uint8_t>(a);
-    return static_cast<uint8_t>(pb <= pc ? b : c);
+    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+    const int bc = pb <= pc ? b : c;
+    return static_cast<uint8_t>(pa <= pb && pa <= pc ? a : bc);
 }
 
 // The filtered byte's weight in the choice: its magnitude as a signed byte.
-inline unsigned Magnitude(uint8_t v) { return v < 128 ? v : 256u - v; }
+inline unsigned Magnitude(uint8_t v) { return static_cast<unsigned>(std::abs(static_cast<int8_t>(v))); }
 
 template <TPngFilter Filter>
 inline uint8_t Predicted(int a, int b, int c) {
