@@ -29,7 +29,7 @@ constexpr size_t kIdatChunkSize = size_t(1) << 20;
 enum class TPngColorType : uint8_t { pcRGB = 2, pcPalette = 3, pcRGBA = 6 };
 
 // The five row filters of filter method 0.
-enum class TPngFilter : uint8_t { pfNone, pfSub, pfUp, pfAverage, pfPaeth };
+enum class TPngRowFilter : uint8_t { rfNone, rfSub, rfUp, rfAverage, rfPaeth };
 
 void WriteChunk(TStream& stream, const char (&type)[5], std::span<const uint8_t> data) {
     uint8_t head[8];
@@ -185,19 +185,19 @@ inline uint8_t PaethPredictor(int a, int b, int c) {
 // The filtered byte's weight in the choice: its magnitude as a signed byte.
 inline unsigned Magnitude(uint8_t v) { return static_cast<unsigned>(std::abs(static_cast<int8_t>(v))); }
 
-template <TPngFilter Filter>
+template <TPngRowFilter Filter>
 inline uint8_t Predicted(int a, int b, int c) {
-    if constexpr (Filter == TPngFilter::pfSub) return static_cast<uint8_t>(a);
-    if constexpr (Filter == TPngFilter::pfUp) return static_cast<uint8_t>(b);
-    if constexpr (Filter == TPngFilter::pfAverage) return static_cast<uint8_t>((a + b) >> 1);
-    if constexpr (Filter == TPngFilter::pfPaeth) return PaethPredictor(a, b, c);
+    if constexpr (Filter == TPngRowFilter::rfSub) return static_cast<uint8_t>(a);
+    if constexpr (Filter == TPngRowFilter::rfUp) return static_cast<uint8_t>(b);
+    if constexpr (Filter == TPngRowFilter::rfAverage) return static_cast<uint8_t>((a + b) >> 1);
+    if constexpr (Filter == TPngRowFilter::rfPaeth) return PaethPredictor(a, b, c);
     return 0;
 }
 
 // Filters row (n bytes, bpp bytes a pixel) against prior (the row above; zeros for the first)
 // into out and returns the sum of the magnitudes of the output. The first pixel has no left
 // neighbour: a and c count as 0 there.
-template <TPngFilter Filter>
+template <TPngRowFilter Filter>
 uint64_t FilterRow(const uint8_t* row, const uint8_t* prior, size_t n, size_t bpp, uint8_t* out) {
     uint64_t sum = 0;
     const size_t first = std::min(bpp, n);
@@ -221,7 +221,7 @@ public:
 
     void Filter(const uint8_t* row, const uint8_t* prior, uint8_t* out) {
         if (!prior) prior = zeros_.data();
-        out[0] = static_cast<uint8_t>(TPngFilter::pfNone);
+        out[0] = static_cast<uint8_t>(TPngRowFilter::rfNone);
         if (!adaptive_) {
             std::memcpy(out + 1, row, n_);
             return;
@@ -230,7 +230,7 @@ public:
         for (size_t i = 0; i < n_; ++i) best += Magnitude(row[i]);
         const uint8_t* chosen = row;
         uint8_t* candidate = candidates_.data();
-        const auto consider = [&](TPngFilter filter, uint64_t sum) {
+        const auto consider = [&](TPngRowFilter filter, uint64_t sum) {
             if (sum < best) {
                 best = sum;
                 chosen = candidate;
@@ -238,10 +238,10 @@ public:
             }
             candidate += n_;
         };
-        consider(TPngFilter::pfSub, FilterRow<TPngFilter::pfSub>(row, prior, n_, bpp_, candidate));
-        consider(TPngFilter::pfUp, FilterRow<TPngFilter::pfUp>(row, prior, n_, bpp_, candidate));
-        consider(TPngFilter::pfAverage, FilterRow<TPngFilter::pfAverage>(row, prior, n_, bpp_, candidate));
-        consider(TPngFilter::pfPaeth, FilterRow<TPngFilter::pfPaeth>(row, prior, n_, bpp_, candidate));
+        consider(TPngRowFilter::rfSub, FilterRow<TPngRowFilter::rfSub>(row, prior, n_, bpp_, candidate));
+        consider(TPngRowFilter::rfUp, FilterRow<TPngRowFilter::rfUp>(row, prior, n_, bpp_, candidate));
+        consider(TPngRowFilter::rfAverage, FilterRow<TPngRowFilter::rfAverage>(row, prior, n_, bpp_, candidate));
+        consider(TPngRowFilter::rfPaeth, FilterRow<TPngRowFilter::rfPaeth>(row, prior, n_, bpp_, candidate));
         std::memcpy(out + 1, chosen, n_);
     }
 
