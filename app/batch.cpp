@@ -13,6 +13,7 @@ struct TAcceptance {
     bool Jpeg = false;
     bool Metafile = false;
     bool Gif = false;
+    bool Png = false;
 };
 
 TAcceptance ShowFormatDialog(TBatchWindow& window, int formatIndex) {
@@ -24,6 +25,7 @@ TAcceptance ShowFormatDialog(TBatchWindow& window, int formatIndex) {
         accepted.Metafile = window.ShowOptionsDialog(TOutputFormat::ofWindowsMetafile);
         break;
     case TOutputFormat::ofGif: accepted.Gif = window.ShowOptionsDialog(TOutputFormat::ofGif); break;
+    case TOutputFormat::ofPng: accepted.Png = window.ShowOptionsDialog(TOutputFormat::ofPng); break;
     default: break;
     }
     return accepted;
@@ -73,6 +75,7 @@ void TWindowBatch::Start() {
     options.JpegAccepted = accepted.Jpeg;
     options.MetafileAccepted = accepted.Metafile;
     options.GifAccepted = accepted.Gif;
+    options.PngAccepted = accepted.Png;
 
     entries_ = std::move(entries);
     problems_.clear();

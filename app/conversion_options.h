@@ -9,9 +9,9 @@
 namespace vermaline {
 
 // Entries of the output format list, by index; the extension written is fixed per entry.
-enum class TOutputFormat : int { ofBitmap, ofJpeg, ofWindowsMetafile, ofEnhancedMetafile, ofGif, ofTiff, ofTarga };
-inline constexpr int kOutputFormatCount = 7;
-// ".bmp" for 0 … ".tga" for 6; empty for any other index.
+enum class TOutputFormat : int { ofBitmap, ofJpeg, ofWindowsMetafile, ofEnhancedMetafile, ofGif, ofTiff, ofTarga, ofPng };
+inline constexpr int kOutputFormatCount = 8;
+// ".bmp" for 0 … ".tga" for 6, ".png" for 7; empty for any other index.
 const char* OutputExtension(int formatIndex);
 
 // What becomes of a source once its output is complete: kept, deleted ("--delete-source"), or
@@ -62,6 +62,11 @@ struct TMetafileOptions {
     std::string Description = "Fichier généré par QZM";
 };
 
+// "Options PNG".
+struct TPngOptions {
+    int Level = 6;            // deflate level, 0 (stored) to 9 (smallest)
+};
+
 struct TConversionOptions {
     int FormatIndex = 0;
     TSizeOptions Size;
@@ -72,6 +77,8 @@ struct TConversionOptions {
     bool MetafileAccepted = false;   // creator and description only when accepted
     TGifOptions Gif;
     bool GifAccepted = false;
+    TPngOptions Png;
+    bool PngAccepted = false;        // the level is used only when the dialog was accepted
     TSourceDisposal Disposal = TSourceDisposal::sdKeep;
     TIfExists IfExists = TIfExists::ieOverwrite;
     bool KeepDates = false;

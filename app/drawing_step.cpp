@@ -1,10 +1,14 @@
 #include "app/drawing_step.h"
 
+#include <cstring>
+
 #include "formats/platform/bitmap.h"
 #include "formats/platform/canvas.h"
 #include "formats/platform/color_profile.h"
 #include "formats/platform/orientation.h"
 #include "formats/platform/picture.h"
+#include "formats/platform/icon.h"
+#include "gif/gif_image.h"
 
 namespace vermaline {
 
@@ -30,6 +34,28 @@ void PrepareForDrawing(TPicture& picture, bool autoOrient) {
     std::unique_ptr<TBitmap> prepared = UprightBitmap(*graphic, orientation);
     ConvertToSrgb(*prepared, profile);
     picture.SetGraphic(std::move(prepared));
+}
+
+bool HasTransparency(const TGraphic& graphic) {
+    if (graphic.Transparent()) return true;
+    if (const auto* bitmap = dynamic_cast<const TBitmap*>(&graphic)) return bitmap->AlphaChannel();
+    if (const auto* gif = dynamic_cast<const TGIFImage*>(&graphic)) return gif->GetIsTransparent();
+    return dynamic_cast<const TIcon*>(&graphic) != nullptr;
+}
+
+std::unique_ptr<TBitmap> DrawOnNewTransparentBitmap(TGraphic& graphic, TTargetSize size) {
+    auto bitmap = std::make_unique<TBitmap>(size.Width, size.Height, TPixelFormat::pf32bit);
+    // White under alpha 0: a graphic that copies the target's pixels as opaque ones (an
+    // animation composing its frames over what lies beneath) gives the white of the other
+    // outputs, never black.
+    for (int y = 0; y < size.Height; ++y) {
+        uint8_t* row = bitmap->ScanLine(y);
+        std::memset(row, 0xFF, static_cast<size_t>(size.Width) * 4);
+        for (int x = 0; x < size.Width; ++x) row[static_cast<size_t>(x) * 4 + 3] = 0;
+    }
+    bitmap->SetAlphaChannel(true);
+    bitmap->Canvas().StretchDraw(Rect(0, 0, size.Width, size.Height), graphic);
+    return bitmap;
 }
 
 void ApplyColorDepth(TBitmap& bitmap, int colorIndex) {

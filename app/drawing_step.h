@@ -12,14 +12,23 @@ class TGraphic;
 class TPicture;
 
 // A new bitmap (the device format) of the target size, width set first, filled with the
-// background colour (0xRRGGBB; it shows only under transparent sources), with the graphic
-// stretch-drawn into (0, 0, width, height).
+// background colour (0xRRGGBB), with the graphic stretch-drawn into (0, 0, width, height). What
+// the graphic leaves transparent shows the background.
 std::unique_ptr<TBitmap> DrawOnNewBitmap(TGraphic& graphic, TTargetSize size, uint32_t background = 0xFFFFFF);
 
 // The picture as every output and the preview draw it: its graphic replaced by a bitmap turned
 // upright when the file records another orientation (the EXIF orientation of photos; only with
 // autoOrient), and in sRGB colours when the file embeds an ICC profile.
 void PrepareForDrawing(TPicture& picture, bool autoOrient = true);
+
+// Whether the graphic carries transparency that an output able to keep it should keep: a bitmap
+// with an alpha channel or a key colour, a GIF with a transparent colour, an icon.
+bool HasTransparency(const TGraphic& graphic);
+
+// A new 32-bit bitmap with an alpha channel, of the target size, transparent everywhere, with
+// the graphic stretch-drawn over it: what the graphic leaves transparent stays transparent, and
+// partly transparent pixels keep their colour and their alpha.
+std::unique_ptr<TBitmap> DrawOnNewTransparentBitmap(TGraphic& graphic, TTargetSize size);
 
 // Sets the pixel format chosen in "Couleurs" (0 leaves the creation format; 1 pf1bit, 2 pf4bit,
 // 3 pf8bit, 4 pf24bit); any other index leaves the bitmap as it is.

@@ -3,6 +3,7 @@
 #include "app/drawing_step.h"
 #include "app/gif_output.h"
 #include "app/metafile_output.h"
+#include "app/png_output.h"
 #include "app/str_to_int.h"
 #include "app/targa_output.h"
 #include "formats/platform/bitmap.h"
@@ -77,6 +78,7 @@ void WriteOutput(TGraphic& graphic, TTargetSize size, const std::string& path, c
     case TOutputFormat::ofGif: WriteGifOutput(graphic, size, options, path); break;
     case TOutputFormat::ofTiff: WriteTiff(graphic, size, options, path); break;
     case TOutputFormat::ofTarga: WriteTargaOutput(graphic, size, options, path); break;
+    case TOutputFormat::ofPng: WritePngOutput(graphic, size, options, path); break;
     default: return;
     }
 }

@@ -7,7 +7,7 @@
 
 namespace vermaline {
 
-const std::array<TSettingValue, 22> kSettingValues = {{
+const std::array<TSettingValue, 23> kSettingValues = {{
     {TSetting::stSourceFolder, "DossierDepart", TSettingKind::skText},
     {TSetting::stDestinationFolder, "DossierArrivee", TSettingKind::skText},
     {TSetting::stScale, "Redimensionner", TSettingKind::skBoolean},
@@ -25,6 +25,7 @@ const std::array<TSettingValue, 22> kSettingValues = {{
     {TSetting::stGifDither, "GIFDither", TSettingKind::skInteger},
     {TSetting::stGifVersion, "GIFVersion", TSettingKind::skInteger},
     {TSetting::stGifColor, "GIFCouleurT", TSettingKind::skText},
+    {TSetting::stPngLevel, "PNGLevel", TSettingKind::skInteger},
     {TSetting::stFit, "ConserverProportions", TSettingKind::skBoolean},
     {TSetting::stNoEnlarge, "NePasAgrandir", TSettingKind::skBoolean},
     {TSetting::stSubfolders, "SousDossiers", TSettingKind::skBoolean},

@@ -1,8 +1,10 @@
 #pragma once
-// The options of the main window and of the JPEG and GIF dialogs, kept between runs as values
-// of one registry key (seventeen from the first version, and those of later options after them,
-// so that older stores keep their meaning). They are loaded into the controls when the main window
-// is first shown and written back from them when it closes.
+// The options of the main window and of the JPEG, GIF and PNG dialogs, kept between runs as
+// values of one registry key: the seventeen of the first versions, then those of later options
+// (the PNG level, the size box, sub-folders, existing outputs, the background). A store written
+// by an earlier version lacks the later values only, and loading stops there with every earlier
+// value applied. They are loaded into the controls when the main window is first shown and
+// written back from them when it closes.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -33,6 +35,7 @@ enum class TSetting : int {
     stGifDither,           // "Tramage"
     stGifVersion,          // "Version"
     stGifColor,            // the GIF transparency colour field
+    stPngLevel,            // the PNG dialog's deflate level
     stFit,                 // "Conserver les proportions"
     stNoEnlarge,           // "Ne pas agrandir"
     stSubfolders,          // "Inclure les sous-dossiers"
@@ -50,7 +53,7 @@ struct TSettingValue {
     TSettingKind Kind;
 };
 
-extern const std::array<TSettingValue, 22> kSettingValues;
+extern const std::array<TSettingValue, 23> kSettingValues;
 
 // The controls the values are loaded into and saved from, as they stand.
 class TSettingsWindow {

@@ -7,6 +7,7 @@
 #include <map>
 #include <string_view>
 
+#include "app/png_output.h"
 #include "app/str_to_int.h"
 #include "formats/platform/exceptions.h"
 
@@ -20,7 +21,7 @@ const char* const kHelpText =
     "\n"
     "  -o, --output DOSSIER     dossier de destination, créé avec ses parents s'il n'existe\n"
     "                           pas (par défaut : le dossier courant)\n"
-    "  -f, --format FMT         bmp jpg wmf emf gif tif tga (par défaut bmp)\n"
+    "  -f, --format FMT         bmp jpg wmf emf gif tif tga png (par défaut bmp)\n"
     "  -s, --size TAILLE        same | N% | LxH (par défaut same)\n"
     "      --fit                avec LxH : garde les proportions, l'image tient dans LxH\n"
     "      --no-enlarge         n'agrandit jamais (une image plus petite garde sa taille)\n"
@@ -28,8 +29,9 @@ const char* const kHelpText =
     "                           de base (white, black, red, silver…) ou #RRVVBB (par défaut\n"
     "                           white)\n"
     "  -c, --colors PROFONDEUR  same | mono | 16 | 256 | true (par défaut same) ;\n"
-    "                           profondeur pour bmp, tif et tga ; pour gif, mono donne\n"
-    "                           noir et blanc, 16 et 256 une palette optimisée de 16 ou 256\n"
+    "                           profondeur pour bmp, tif, tga et png (mono, 16 et 256\n"
+    "                           donnent un PNG à palette) ; pour gif, mono donne noir et\n"
+    "                           blanc, 16 et 256 une palette optimisée de 16 ou 256\n"
     "                           couleurs, same et true la palette web de 216 couleurs\n"
     "      --jpeg-rate R        taux de compression JPEG de 0 à 100, comme la boîte\n"
     "                           « Options JPEG » : qualité 100 - R (par défaut qualité 90)\n"
@@ -37,6 +39,9 @@ const char* const kHelpText =
     "      --gif-compression lzw|rle\n"
     "      --gif-dither nearest|floyd-steinberg|stucki|sierra|jajuni|stevenson-arce|burkes\n"
     "      --gif-background N   couleur de fond (ses 8 bits de poids faible)\n"
+    "      --png-level N        niveau de compression PNG de 0 (aucune) à 9 (la plus\n"
+    "                           forte), comme la boîte « Options PNG » (par défaut 6) ;\n"
+    "                           le PNG garde la transparence de la source (canal alpha)\n"
     "      --metafile-size LxH  dimensions du métafichier (par défaut : celles de l'image)\n"
     "      --metafile-author TEXTE\n"
     "      --metafile-description TEXTE\n"
@@ -166,7 +171,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     const std::map<std::string, Handler, std::less<>> valued = {
         {"--output", [&](auto&, auto& v) { line.OutputFolder = v; }},
         {"--format", [&](auto& opt, auto& v) {
-             o.FormatIndex = Choice(opt, v, {"bmp", "jpg", "wmf", "emf", "gif", "tif", "tga"});
+             o.FormatIndex = Choice(opt, v, {"bmp", "jpg", "wmf", "emf", "gif", "tif", "tga", "png"});
          }},
         {"--size", [&](auto&, auto& v) { SetSize(o.Size, v); }},
         {"--colors", [&](auto& opt, auto& v) { o.ColorIndex = Choice(opt, v, {"same", "mono", "16", "256", "true"}); }},
@@ -190,6 +195,13 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
              Integer(opt, v);
              o.Gif.Color = v;
              o.GifAccepted = true;
+         }},
+        {"--png-level", [&](auto& opt, auto& v) {
+             const int32_t level = Integer(opt, v);
+             if (level < kMinPngLevel || level > kMaxPngLevel)
+                 Fail("valeur incorrecte pour " + std::string(opt) + " : " + v + " (de 0 à 9)");
+             o.Png.Level = level;
+             o.PngAccepted = true;
          }},
         {"--metafile-size", [&](auto& opt, auto& v) {
              auto [w, h] = Dimensions(opt, v);

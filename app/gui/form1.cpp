@@ -35,6 +35,7 @@
 #include "app/gui/form2.h"
 #include "app/gui/form3.h"
 #include "app/gui/form4.h"
+#include "app/gui/form5.h"
 #include "app/gui/form_settings.h"
 #include "app/gui/guarded_handler.h"
 #include "app/gui/hint.h"
@@ -49,7 +50,7 @@ const char* const kSourceFilter =
     "Photoshop|*.psd;*.pdd|Images Paint Shop Pro|*.psp|Images PNG|*.png";
 const char* const kOutputFilter =
     "Image Bitmap|*.bmp|Image JPEG|*.jpg|MetaFichier Windows|*.wmf|MetaFichier amélioré|*.emf|Image "
-    "GIF|*.gif|Image TIFF|*.tif|Image TrueVision|*.tga";
+    "GIF|*.gif|Image TIFF|*.tif|Image TrueVision|*.tga|Image PNG|*.png";
 
 namespace {
 
@@ -359,10 +360,11 @@ std::function<void()> TForm1::Guarded(std::function<void()> handler) {
     };
 }
 
-void TForm1::SetOptionDialogs(TForm2* form2, TForm3* form3, TForm4* form4) {
+void TForm1::SetOptionDialogs(TForm2* form2, TForm3* form3, TForm4* form4, TForm5* form5) {
     form2_ = form2;
     form3_ = form3;
     form4_ = form4;
+    form5_ = form5;
 }
 
 // ---- Handlers
@@ -430,7 +432,7 @@ void TForm1::SetBackground(uint32_t colour) {
     BitBtn3->setIcon(QIcon(swatch));
 }
 
-void TForm1::FormCreate() { LoadFormSettings(*this, *form2_, *form3_); }
+void TForm1::FormCreate() { LoadFormSettings(*this, *form2_, *form3_, *form5_); }
 
 void TForm1::FormClose(QCloseEvent* event) {
     if (batch_.Running()) {
@@ -444,7 +446,7 @@ void TForm1::FormClose(QCloseEvent* event) {
         return;
     }
     try {
-        SaveFormSettings(*this, *form2_, *form3_);
+        SaveFormSettings(*this, *form2_, *form3_, *form5_);
         event->accept();
     } catch (const std::exception& error) {
         ShowError(error.what());
@@ -528,6 +530,7 @@ bool TForm1::ShowOptionsDialog(TOutputFormat format) {
     switch (format) {
     case TOutputFormat::ofJpeg: dialog = form2_; break;
     case TOutputFormat::ofGif: dialog = form3_; break;
+    case TOutputFormat::ofPng: dialog = form5_; break;
     case TOutputFormat::ofWindowsMetafile:
     case TOutputFormat::ofEnhancedMetafile:
         form4_->Edit1->setText(Edit2->text());
@@ -577,6 +580,7 @@ TConversionOptions TForm1::Options() {
     if (form2_) options.Jpeg = form2_->Options();
     if (form3_) options.Gif = form3_->Options();
     if (form4_) options.Metafile = form4_->Options();
+    if (form5_) options.Png = form5_->Options();
     // "Effacer" puts the sources in the desktop trash, so that a mistake can be undone.
     options.Disposal = CheckBox3->isChecked() ? TSourceDisposal::sdTrash : TSourceDisposal::sdKeep;
     options.Size.Fit = CheckBox4->isChecked();

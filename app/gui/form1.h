@@ -31,6 +31,7 @@ class TFilterComboBox;
 class TForm2;
 class TForm3;
 class TForm4;
+class TForm5;
 class TRadioGroup;
 
 class TForm1 : public QWidget, private TBatchWindow {
@@ -39,7 +40,7 @@ public:
     ~TForm1() override;
 
     // The option dialogs the batch shows; they are created after the main window.
-    void SetOptionDialogs(TForm2* form2, TForm3* form3, TForm4* form4);
+    void SetOptionDialogs(TForm2* form2, TForm3* form3, TForm4* form4, TForm5* form5);
 
     // The standard error display (a critical message box unless replaced, as tests do).
     std::function<void(const QString& message)> ShowErrorMessage;
@@ -157,6 +158,7 @@ private:
     TForm2* form2_ = nullptr;
     TForm3* form3_ = nullptr;
     TForm4* form4_ = nullptr;
+    TForm5* form5_ = nullptr;
     bool centred_ = false;   // centred on the screen at the first show
     bool settingsLoaded_ = false;
 };

@@ -6,12 +6,14 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSpinBox>
 
 #include "app/gui/directory_list_box.h"
 #include "app/gui/filter_combo_box.h"
 #include "app/gui/form1.h"
 #include "app/gui/form2.h"
 #include "app/gui/form3.h"
+#include "app/gui/form5.h"
 #include "app/gui/radio_group.h"
 #include "app/settings.h"
 #include "formats/platform/registry.h"
@@ -22,7 +24,8 @@ namespace {
 
 class TFormSettings : public TSettingsWindow {
 public:
-    TFormSettings(TForm1& form1, TForm2& form2, TForm3& form3) : form1_(form1), form2_(form2), form3_(form3) {}
+    TFormSettings(TForm1& form1, TForm2& form2, TForm3& form3, TForm5& form5)
+        : form1_(form1), form2_(form2), form3_(form3), form5_(form5) {}
 
     std::string Text(TSetting setting) override {
         if (TDirectoryListBox* list = FolderList(setting)) return list->Directory().toStdString();
@@ -49,6 +52,7 @@ public:
         if (setting == TSetting::stOutputFormat) return form1_.FilterComboBox2->currentIndex();
         if (setting == TSetting::stIfExists) return form1_.ComboBox1->currentIndex();
         if (setting == TSetting::stBackground) return static_cast<int32_t>(form1_.Background());
+        if (setting == TSetting::stPngLevel) return form5_.SpinEdit1->value();
         return RadioGroup(setting)->ItemIndex();
     }
 
@@ -61,6 +65,8 @@ public:
             form1_.ComboBox1->setCurrentIndex(index >= 0 && index < form1_.ComboBox1->count() ? index : 0);
         else if (setting == TSetting::stBackground)
             form1_.SetBackground(static_cast<uint32_t>(index) & 0xFFFFFF);
+        else if (setting == TSetting::stPngLevel)
+            form5_.SpinEdit1->setValue(index);   // a level outside 0 to 9 is brought to the nearer end
         else
             RadioGroup(setting)->SetItemIndex(index);
     }
@@ -114,19 +120,20 @@ private:
     TForm1& form1_;
     TForm2& form2_;
     TForm3& form3_;
+    TForm5& form5_;
 };
 
 } // namespace
 
-void LoadFormSettings(TForm1& form1, TForm2& form2, TForm3& form3) {
+void LoadFormSettings(TForm1& form1, TForm2& form2, TForm3& form3, TForm5& form5) {
     TRegistry registry;
-    TFormSettings window(form1, form2, form3);
+    TFormSettings window(form1, form2, form3, form5);
     LoadSettings(registry, window);
 }
 
-void SaveFormSettings(TForm1& form1, TForm2& form2, TForm3& form3) {
+void SaveFormSettings(TForm1& form1, TForm2& form2, TForm3& form3, TForm5& form5) {
     TRegistry registry;
-    TFormSettings window(form1, form2, form3);
+    TFormSettings window(form1, form2, form3, form5);
     SaveSettings(registry, window);
 }
 

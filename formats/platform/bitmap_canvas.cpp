@@ -81,6 +81,21 @@ private:
 
 inline uint8_t Over(unsigned s, unsigned a, unsigned d) { return static_cast<uint8_t>((s * a + d * (255 - a) + 127) / 255); }
 
+// Source-over onto a destination pixel that has alpha of its own (blue, green, red, alpha, not
+// premultiplied). The source's alpha is weight / full and premultiplied holds its colour times
+// weight. The destination's colour counts only as much as its alpha, so a transparent
+// destination takes the source's colour unchanged; an opaque one gives Over's result.
+inline void OverAlpha(uint8_t* d, const unsigned premultiplied[3], unsigned weight, unsigned full) {
+    const uint64_t below = uint64_t(d[3]) * (full - weight);   // on the scale full * 255
+    const uint64_t coverage = uint64_t(weight) * 255 + below;   // likewise
+    if (coverage == 0) return;
+    for (int c = 0; c < 3; ++c) {
+        const uint64_t colour = uint64_t(premultiplied[c]) * 255 + d[c] * below;
+        d[c] = static_cast<uint8_t>(std::min<uint64_t>(255, (colour + coverage / 2) / coverage));
+    }
+    d[3] = static_cast<uint8_t>((coverage + full / 2) / full);
+}
+
 // Combines n source pixels (srcSize bytes apart) into n destination pixels (dstSize bytes
 // apart). The fourth byte of 32-bit destinations holds alpha only when the target has an alpha
 // channel (then it is composited too); otherwise drawing writes 0 there. Raster operations
@@ -111,8 +126,13 @@ void Combine(uint8_t* d, int dstSize, const uint8_t* s, int srcSize, int n, TBle
                 if (dstSize == 4) d[3] = fourth;
                 continue;
             }
+            if (targetAlpha) {
+                const unsigned premultiplied[3] = {s[0] * a, s[1] * a, s[2] * a};
+                OverAlpha(d, premultiplied, a, 255);
+                continue;
+            }
             for (int c = 0; c < 3; ++c) d[c] = Over(s[c], a, d[c]);
-            if (dstSize == 4) d[3] = targetAlpha ? Over(255, a, d[3]) : 0;
+            if (dstSize == 4) d[3] = 0;
         }
         return;
     case TBlend::bXor:
@@ -141,8 +161,13 @@ void CompositePremultiplied(uint8_t* d, int dstSize, const uint16_t* s, int n, b
     for (int i = 0; i < n; ++i, d += dstSize, s += 4) {
         const unsigned a = s[3];
         if (a == 0) continue;
+        if (targetAlpha) {
+            const unsigned premultiplied[3] = {s[0] * 255u, s[1] * 255u, s[2] * 255u};
+            OverAlpha(d, premultiplied, std::min(a, kFull), kFull);
+            continue;
+        }
         for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(std::min(255u, (s[c] * 255u + d[c] * (kFull - a) + kFull / 2) / kFull));
-        if (dstSize == 4) d[3] = targetAlpha ? Over(255, (a + 64) >> TResampler::kWideFractionBits, d[3]) : 0;
+        if (dstSize == 4) d[3] = 0;
     }
 }
 

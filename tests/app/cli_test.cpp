@@ -121,7 +121,7 @@ TEST(Cli, ATargetWithoutAreaWritesReplacesAndDeletesNothing) {
         const char* size;
         const char* shown;
     } sizes[] = {{"0x0", "0 x 0"}, {"0x10", "0 x 10"}, {"2%", "0 x 0"}, {"-50x10", "-50 x 10"}, {"-50%", "-20 x -15"}};
-    for (const char* format : {"bmp", "jpg", "wmf", "emf", "gif", "tif", "tga"}) {
+    for (const char* format : {"bmp", "jpg", "wmf", "emf", "gif", "tif", "tga", "png"}) {
         const std::string existing = out + "/a." + format;
         test::WriteFile(existing, old);
         for (const auto& s : sizes) {
@@ -247,15 +247,24 @@ TEST(Cli, AFullDiskOrAReadOnlyFolderNamesTheCauseAndKeepsTheExistingOutput) {
     test::WriteFile(out + "/grande.bmp", old);
     test::WriteFile(out + "/petite.tif", old);
     test::WriteFile(out + "/petite.gif", old);
+    test::WriteFile(out + "/petite.png", old);
 
     const Result full = Convert("-q -o " + out + " " + in + "/grande.bmp");
     EXPECT_EQ(full.status, 1);
     EXPECT_EQ(full.err, in + "/grande.bmp : Disque plein : impossible d'écrire le fichier " + out + "/grande.bmp\n");
     EXPECT_EQ(test::ReadFile(out + "/grande.bmp"), old);
-    EXPECT_EQ(test::Capture("ls -A " + out), "grande.bmp\npetite.gif\npetite.tif\n") << "no temporary left";
+    EXPECT_EQ(test::Capture("ls -A " + out), "grande.bmp\npetite.gif\npetite.png\npetite.tif\n") << "no temporary left";
+    // A PNG of noise does not fit either (1.4 MB that deflate cannot shrink).
+    ASSERT_EQ(test::Run("convert -seed 1 -size 800x600 xc: +noise Random -type TrueColor BMP3:" + in + "/petite.bmp"), 0);
+    const Result noise = Convert("-q -f png -o " + out + " " + in + "/petite.bmp");
+    EXPECT_EQ(noise.status, 1);
+    EXPECT_EQ(noise.err, in + "/petite.bmp : Disque plein : impossible d'écrire le fichier " + out + "/petite.png\n");
+    EXPECT_EQ(test::ReadFile(out + "/petite.png"), old);
+    EXPECT_EQ(test::Capture("ls -A " + out), "grande.bmp\npetite.gif\npetite.png\npetite.tif\n") << "no temporary left";
+    WriteBitmap(in + "/petite.bmp", 4, 4, clBlack);
 
     ASSERT_TRUE(disk.MakeReadOnly());
-    for (const char* format : {"tif", "gif"}) {
+    for (const char* format : {"tif", "gif", "png"}) {
         const Result readOnly = Convert("-q -f " + std::string(format) + " -o " + out + " " + in + "/petite.bmp");
         EXPECT_EQ(readOnly.status, 1);
         EXPECT_EQ(readOnly.err, in + "/petite.bmp : Dossier en lecture seule : impossible d'écrire le fichier " + out +
@@ -269,7 +278,10 @@ TEST(Cli, UsageErrorsHelpAndInfo) {
         const char* args;
         const char* message;
     } cases[] = {{"", "aucun fichier à convertir"},
-                 {"--format png x.bmp", "valeur inconnue pour --format : png"},
+                 {"--format webp x.bmp", "valeur inconnue pour --format : webp"},
+                 {"--png-level 10 x.bmp", "valeur incorrecte pour --png-level : 10 (de 0 à 9)"},
+                 {"--png-level -1 x.bmp", "valeur incorrecte pour --png-level : -1 (de 0 à 9)"},
+                 {"--png-level=neuf x.bmp", "valeur incorrecte pour --png-level : « neuf » (nombre entier attendu)"},
                  {"-s 50 x.bmp", "valeur incorrecte pour --size : « 50 » (LxH attendu, par exemple 640x480)"},
                  {"-s 50x x.bmp", "valeur incorrecte pour --size : « 50x » (LxH attendu, par exemple 640x480)"},
                  {"-s ax3 x.bmp", "valeur incorrecte pour --size : « ax3 » (LxH attendu, par exemple 640x480)"},

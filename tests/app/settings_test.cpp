@@ -68,9 +68,9 @@ TEST(SettingsSave, AnInterruptedSaveKeepsAWholeStoreWithTheValuesWrittenBeforeIt
         TFakeWindow loaded = Window("", false, 0);
         TRegistry registry(file);
         LoadSettings(registry, loaded);
-        for (int i = 0; i < static_cast<int>(kSettingValues.size()); ++i) {
+        for (size_t i = 0; i < kSettingValues.size(); ++i) {
             const TSettingValue& value = kSettingValues[i];
-            const TFakeWindow& expected = i < written ? after : before;
+            const TFakeWindow& expected = static_cast<int>(i) < written ? after : before;
             EXPECT_EQ(loaded.texts[value.Setting], value.Kind == TSettingKind::skText ? expected.texts.at(value.Setting) : "")
                 << value.Name << " after " << written << " writes";
             EXPECT_EQ(loaded.checks[value.Setting], value.Kind == TSettingKind::skBoolean && expected.checks.at(value.Setting))

@@ -15,11 +15,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSpinBox>
 
 #include "app/gui/filter_combo_box.h"
 #include "app/gui/form2.h"
 #include "app/gui/form3.h"
 #include "app/gui/form4.h"
+#include "app/gui/form5.h"
 #include "app/gui/radio_group.h"
 #include "app/gui/up_down.h"
 #include "tests/gui/gui_fixture.h"
@@ -114,10 +116,11 @@ TEST_F(Layout, FilterTextsVerbatim) {
               "*.pgm;*.pbm|Images Photoshop|*.psd;*.pdd|Images Paint Shop Pro|*.psp|Images PNG|*.png");
     EXPECT_EQ(Form().FilterComboBox2->property("Filter").toString().toStdString(),
               "Image Bitmap|*.bmp|Image JPEG|*.jpg|MetaFichier Windows|*.wmf|MetaFichier amélioré|*.emf|Image "
-              "GIF|*.gif|Image TIFF|*.tif|Image TrueVision|*.tga");
+              "GIF|*.gif|Image TIFF|*.tif|Image TrueVision|*.tga|Image PNG|*.png");
     EXPECT_EQ(Form().FilterComboBox1->currentIndex(), 0);
     EXPECT_EQ(Form().FilterComboBox2->currentIndex(), 0);
-    EXPECT_EQ(Form().FilterComboBox2->count(), 7);
+    EXPECT_EQ(Form().FilterComboBox2->count(), 8);
+    EXPECT_EQ(Form().FilterComboBox2->itemText(7), "Image PNG");
 }
 
 TEST_F(Layout, TheFilterSetsTheFileListMaskInAnyCase) {
@@ -234,7 +237,16 @@ TEST_F(Layout, OptionDialogs) {
     EXPECT_EQ(m.Edit2->text(), "480");
     EXPECT_EQ(m.Edit3->text(), "Q.Z.M.");
     EXPECT_EQ(m.Edit4->text(), "Fichier généré par QZM");
-    for (QDialog* d : std::initializer_list<QDialog*>{&j, &g, &m}) {
+    TForm5& p = *forms.Form5;
+    EXPECT_EQ(p.windowTitle(), "Options PNG");
+    EXPECT_EQ(p.findChild<QGroupBox*>("GroupBox1")->title(), "Compression");
+    EXPECT_EQ(p.SpinEdit1->minimum(), 0);
+    EXPECT_EQ(p.SpinEdit1->maximum(), 9);
+    EXPECT_EQ(p.SpinEdit1->value(), 6);
+    EXPECT_EQ(p.SpinEdit1->property("Hint").toString(), "Compression (0=aucune, 9=faible taille)");
+    p.SpinEdit1->setValue(12);
+    EXPECT_EQ(p.Options().Level, 9) << "no level beyond zlib's";
+    for (QDialog* d : std::initializer_list<QDialog*>{&j, &g, &m, &p}) {
         auto* ok = d->findChild<QPushButton*>("BitBtn1");
         ASSERT_TRUE(ok);
         EXPECT_TRUE(ok->isDefault());
@@ -292,6 +304,13 @@ TEST_F(Layout, NoControlOverlapsAnotherAtTheFontInUse) {
     QApplication::processEvents();
     EXPECT_GT(Form().height(), before.height());
     ExpectNoOverlap(&Form(), larger.family().toStdString() + " 16");
+}
+
+TEST_F(Layout, ThePngDialogsControlsDoNotOverlap) {
+    forms.Form5->show();
+    QApplication::processEvents();
+    ExpectNoOverlap(forms.Form5, "Options PNG");
+    forms.Form5->hide();
 }
 
 TEST_F(Layout, TheWindowIsCentredOnTheScreen) {

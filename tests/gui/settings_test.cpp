@@ -13,15 +13,18 @@
 #include <variant>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
 
 #include "app/gui/filter_combo_box.h"
 #include "app/gui/form2.h"
 #include "app/gui/form3.h"
+#include "app/gui/form5.h"
 #include "app/gui/radio_group.h"
 #include "app/settings.h"
 #include "formats/platform/registry.h"
@@ -63,7 +66,7 @@ std::string StoreText() {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The seventeen controls (and the preview's stretching, which "Echelle" drives).
+// The controls of the first versions and the PNG level (and the preview's stretching, which "Echelle" drives).
 struct TControls {
     std::string source, destination;
     bool scale = true, stretched = true, visualise = false, erase = false;
@@ -74,6 +77,7 @@ struct TControls {
     int bar = 1;
     int gifCompression = 0, gifDither = 0, gifVersion = 2;
     std::string gifColor = "0";
+    int pngLevel = 6;
     bool operator==(const TControls&) const = default;
 };
 
@@ -82,7 +86,7 @@ void PrintTo(const TControls& c, std::ostream* out) {
          << c.visualise << c.erase << ", " << c.percent << " " << c.width << "x" << c.height << ", format "
          << c.format << ", jpeg " << c.jpegPixelFormat << c.jpegPerformance << c.grayscale << " '" << c.rate
          << "' bar " << c.bar << ", gif " << c.gifCompression << c.gifDither << c.gifVersion << " '" << c.gifColor
-         << "'}";
+         << "', png " << c.pngLevel << "}";
 }
 
 class Settings : public GuiTest {
@@ -96,7 +100,7 @@ protected:
                   {"TailleX", "640"},          {"TailleY", "480"},          {"FiltreCible", 4},
                   {"JPEGPixelFormat", 1},      {"JPEGPerformance", 1},      {"JPEGGrayscale", 1},
                   {"JPEGCompression", "20"},   {"GIFCompression", 1},       {"GIFDither", 3},
-                  {"GIFVersion", 1},           {"GIFCouleurT", "9"}};
+                  {"GIFVersion", 1},           {"GIFCouleurT", "9"},       {"PNGLevel", 3}};
     }
 
     // A new start of the program: the four windows created again, the main window shown.
@@ -133,6 +137,7 @@ protected:
         c.gifDither = forms.Form3->RadioGroup3->ItemIndex();
         c.gifVersion = forms.Form3->RadioGroup4->ItemIndex();
         c.gifColor = forms.Form3->Edit1->text().toStdString();
+        c.pngLevel = forms.Form5->SpinEdit1->value();
         return c;
     }
 
@@ -162,6 +167,7 @@ protected:
         c.gifDither = 3;
         c.gifVersion = 1;
         c.gifColor = "9";
+        c.pngLevel = 3;
         return c;
     }
 
@@ -199,6 +205,7 @@ TEST_F(Settings, LoadingAppliesTheValuesInOrderUntilOneFails) {
              c.gifDither = defaults.gifDither;
              c.gifVersion = defaults.gifVersion;
              c.gifColor = defaults.gifColor;
+             c.pngLevel = defaults.pngLevel;
          },
          loaded},
         {"rate \"007\": the bar at 7 rewrites the field", With(stored, "JPEGCompression", "007"),
@@ -206,8 +213,12 @@ TEST_F(Settings, LoadingAppliesTheValuesInOrderUntilOneFails) {
              c.rate = "7";
              c.bar = 7;
          }, loaded},
-        {"output format 7: no entry selected", With(stored, "FiltreCible", 7), [](TControls& c) { c.format = -1; },
+        {"output format 7: \"Image PNG\"", With(stored, "FiltreCible", 7), [](TControls& c) { c.format = 7; }, loaded},
+        {"output format 8: no entry selected", With(stored, "FiltreCible", 8), [](TControls& c) { c.format = -1; },
          loaded},
+        {"a store of the versions before PNG: all but the PNG level is loaded", Without(stored, "PNGLevel"),
+         [&](TControls& c) { c.pngLevel = defaults.pngLevel; }, loaded},
+        {"a PNG level beyond 9 gives 9", With(stored, "PNGLevel", 12), [](TControls& c) { c.pngLevel = 9; }, loaded},
         {"output format -1: no entry selected", With(stored, "FiltreCible", -1), [](TControls& c) { c.format = -1; },
          loaded},
         {"a missing text loads as an empty text", Without(stored, "Proportion"),
@@ -217,6 +228,7 @@ TEST_F(Settings, LoadingAppliesTheValuesInOrderUntilOneFails) {
              c.gifDither = defaults.gifDither;
              c.gifVersion = defaults.gifVersion;
              c.gifColor = defaults.gifColor;
+             c.pngLevel = defaults.pngLevel;
          },
          loaded},
         {"a folder that no longer exists leaves the list where it is; loading goes on",
@@ -297,7 +309,7 @@ TEST_F(Settings, StoredGifIndicesOutOfRangeConvertAsTheFirstItems) {
 }
 
 TEST_F(Settings, AStoredFormatOutOfRangeWritesNothingAndKeepsTheSources) {
-    WriteStore(With(With(stored, "FiltreCible", 7), "DossierArrivee", destination));
+    WriteStore(With(With(stored, "FiltreCible", 8), "DossierArrivee", destination));
     Restart();
     ASSERT_TRUE(Form().CheckBox3->isChecked()) << "\"Effacer\" loaded";
     WriteGradient(In("a.bmp"), 8, 8);
@@ -312,7 +324,7 @@ TEST_F(Settings, AStoredFormatOutOfRangeWritesNothingAndKeepsTheSources) {
     EXPECT_EQ(registry.ReadInteger("FiltreCible"), -1);
 }
 
-TEST_F(Settings, TheFirstCloseWritesAllSeventeenValuesAsRegedit4Text) {
+TEST_F(Settings, TheFirstCloseWritesEveryValueAsRegedit4Text) {
     Restart();
     ASSERT_TRUE(Form().close());
     EXPECT_FALSE(Form().isVisible());
@@ -328,10 +340,32 @@ TEST_F(Settings, TheFirstCloseWritesAllSeventeenValuesAsRegedit4Text) {
         "\"JPEGPerformance\"=dword:00000000",  "\"JPEGGrayscale\"=dword:00000000",
         "\"JPEGCompression\"=\"1\"",           "\"GIFCompression\"=dword:00000000",
         "\"GIFDither\"=dword:00000000",        "\"GIFVersion\"=dword:00000002",
-        "\"GIFCouleurT\"=\"0\"",
+        "\"GIFCouleurT\"=\"0\"",          "\"PNGLevel\"=dword:00000006",
     };
     for (const std::string& line : lines) EXPECT_NE(text.find("\r\n" + line + "\r\n"), std::string::npos) << line;
     EXPECT_EQ(std::count(text.begin(), text.end(), '='), static_cast<long>(kSettingValues.size()));
+}
+
+// The options added after the first versions are stored after its values and come back.
+TEST_F(Settings, TheLaterOptionsSurviveARestart) {
+    Restart();
+    Form().CheckBox4->setChecked(true);
+    Form().CheckBox5->setChecked(true);
+    Form().CheckBox6->setChecked(true);
+    Form().ComboBox1->setCurrentIndex(2);
+    Form().SetBackground(0x123456);
+    ASSERT_TRUE(Form().close());
+    const std::string text = StoreText();
+    for (const char* line : {"\"ConserverProportions\"=dword:00000001", "\"NePasAgrandir\"=dword:00000001",
+                             "\"SousDossiers\"=dword:00000001", "\"SiSortieExiste\"=dword:00000002",
+                             "\"CouleurFond\"=dword:00123456"})
+        EXPECT_NE(text.find(std::string("\r\n") + line + "\r\n"), std::string::npos) << line;
+    Restart();
+    EXPECT_TRUE(Form().CheckBox4->isChecked());
+    EXPECT_TRUE(Form().CheckBox5->isChecked());
+    EXPECT_TRUE(Form().CheckBox6->isChecked());
+    EXPECT_EQ(Form().ComboBox1->currentIndex(), 2);
+    EXPECT_EQ(Form().Background(), 0x123456u);
 }
 
 TEST_F(Settings, ARateInLettersFailsTheCloseUntilCorrected) {
@@ -430,6 +464,7 @@ TEST_F(Program, ValuesSurviveARestart) {
         registry.WriteInteger("GIFDither", 5);
         registry.WriteString("JPEGCompression", "007");
         registry.WriteString("GIFCouleurT", "300");
+        registry.WriteInteger("PNGLevel", 1);
     }
     Run(TempDir());   // started elsewhere: the stored folders win
     TRegistry registry(store);
@@ -441,6 +476,7 @@ TEST_F(Program, ValuesSurviveARestart) {
     EXPECT_EQ(registry.ReadInteger("GIFDither"), 5);
     EXPECT_EQ(registry.ReadString("JPEGCompression"), "7");
     EXPECT_EQ(registry.ReadString("GIFCouleurT"), "300");
+    EXPECT_EQ(registry.ReadInteger("PNGLevel"), 1);
 }
 
 } // namespace

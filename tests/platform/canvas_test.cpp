@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -175,6 +176,45 @@ TEST(CanvasDrawBitmap, AlphaBitmapsCompositeOverTheDestination) {
         }
         EXPECT_EQ(wide.GetPixel(0, 0), width == 8 ? RGB(255, 0, 0) : RGB(255, 128, 128));  // 127.5 rounded up
         EXPECT_EQ(wide.GetPixel(width - 1, 0), width == 8 ? clWhite : RGB(255, 128, 128));
+    }
+}
+
+// Onto a bitmap with alpha of its own, drawing is source-over with straight alpha: a
+// transparent destination takes the source's colour as it is, whatever colour it hid.
+TEST(CanvasDrawBitmap, AlphaTargetsTakeTheSourceOverTheirOwnAlpha) {
+    const auto pixel = [](const TBitmap& b, int x, int y) {
+        const uint8_t* p = b.ScanLine(y) + 4 * x;
+        return std::array<int, 4>{p[2], p[1], p[0], p[3]};   // red, green, blue, alpha
+    };
+    TBitmap halfRed(3, 1, TPixelFormat::pf32bit);
+    halfRed.SetAlphaChannel(true);
+    for (int x = 0; x < 3; ++x) {
+        const uint8_t red[4] = {0, 0, 255, 128};
+        std::memcpy(halfRed.ScanLine(0) + 4 * x, red, 4);
+    }
+    TBitmap target(3, 1, TPixelFormat::pf32bit);
+    target.SetAlphaChannel(true);
+    const uint8_t below[3][4] = {{255, 255, 255, 0}, {255, 0, 0, 255}, {0, 255, 0, 128}};  // blue, green, red, alpha
+    for (int x = 0; x < 3; ++x) std::memcpy(target.ScanLine(0) + 4 * x, below[x], 4);
+    target.Canvas().DrawBitmap(Bounds(0, 0, 3, 1), halfRed);
+    EXPECT_EQ(pixel(target, 0, 0), (std::array<int, 4>{255, 0, 0, 128})) << "over transparent white";
+    EXPECT_EQ(pixel(target, 1, 0), (std::array<int, 4>{128, 0, 127, 255})) << "over opaque blue";
+    // Over half green: alpha 128 + 128 * 127 / 255 = 191.75; red 255 * 128 / 191.75, green the rest.
+    EXPECT_EQ(pixel(target, 2, 0), (std::array<int, 4>{170, 85, 0, 192})) << "over half green";
+
+    // Stretched, a uniform half red stays that red at that alpha.
+    for (const auto& [w, h] : {std::pair{7, 3}, std::pair{2, 1}}) {
+        TBitmap clear(w, h, TPixelFormat::pf32bit);
+        clear.SetAlphaChannel(true);
+        for (int y = 0; y < h; ++y) std::memset(clear.ScanLine(y), 0, 4 * static_cast<size_t>(w));
+        clear.Canvas().DrawBitmap(Bounds(0, 0, w, h), halfRed);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const auto p = pixel(clear, x, y);
+                EXPECT_EQ(p[0], 255) << w << ": " << x << "," << y;
+                EXPECT_EQ(p[1] + p[2], 0) << w << ": " << x << "," << y;
+                EXPECT_NEAR(p[3], 128, 1) << w << ": " << x << "," << y;
+            }
     }
 }
 

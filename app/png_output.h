@@ -1,0 +1,43 @@
+#pragma once
+// The PNG output (".png"): the loaded graphic drawn on a new bitmap of the target size and
+// written as a PNG file, deflated at the level of the "Options PNG" dialog. PNG is the one output
+// that keeps transparency: a source that carries it is drawn over a transparent bitmap and
+// written with alpha; every other output flattens it over white.
+#include <string>
+
+#include "app/conversion_options.h"
+#include "app/target_size.h"
+
+namespace vermaline {
+
+class TBitmap;
+class TGraphic;
+class TStream;
+
+namespace messages {
+inline constexpr const char* kInvalidPngLevel = "Niveau de compression PNG incorrect (%d) : de 0 à 9.";
+} // namespace messages
+
+// zlib's scale of deflate levels: 0 stores the data, 9 compresses most.
+inline constexpr int kMinPngLevel = 0;
+inline constexpr int kMaxPngLevel = 9;
+inline constexpr int kDefaultPngLevel = 6;
+
+// Writes the bitmap as a complete PNG stream at the deflate level (kInvalidPngLevel outside 0 to
+// 9, before anything is written):
+// - 1-, 4- and 8-bit bitmaps as palette images (colour type 3) of the smallest bit depth that
+//   holds the palette, rows unfiltered;
+// - a 32-bit bitmap with an alpha channel in which some pixel is not opaque as 8-bit RGBA
+//   (colour type 6);
+// - every other bitmap as 8-bit RGB (colour type 2).
+// Rows of RGB and RGBA images take, each, the filter whose output has the smallest sum of
+// magnitudes (as signed bytes).
+void SavePngToStream(const TBitmap& bitmap, TStream& stream, int level);
+
+// The output step. "Couleurs" applies as for the bitmap output: monochrome, 16 and 256 colours
+// give palette images of the flattened picture. With "Identiques", "Vraies couleurs" (or no
+// choice) a source with transparency keeps it. The level is the dialog's when it was accepted,
+// else kDefaultPngLevel.
+void WritePngOutput(TGraphic& graphic, TTargetSize size, const TConversionOptions& options, const std::string& path);
+
+} // namespace vermaline
