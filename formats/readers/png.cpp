@@ -99,6 +99,31 @@ bool TPNGGraphic::CanLoad(TStream& stream) {
     return stream.Read(bytes.data(), 8) == 8 && bytes == kSignature;
 }
 
+bool TPNGGraphic::LoadColorProfile() {
+    // A name of 1 to 79 bytes and its zero, the compression method (0: zlib), the zlib stream.
+    const auto zero = std::find(ChunkData.begin(), ChunkData.end(), uint8_t{0});
+    if (zero == ChunkData.end() || zero == ChunkData.begin() || zero - ChunkData.begin() > 79 ||
+        ChunkData.end() - zero < 2 || zero[1] != 0)
+        return false;
+    const uint8_t* stream = &*zero + 2;
+    const size_t streamSize = static_cast<size_t>(ChunkData.end() - zero) - 2;
+    // Profiles are a few kilobytes, rarely a megabyte; a larger one is not taken.
+    constexpr size_t kMaxProfile = 4u << 20;
+    std::vector<uint8_t> profile(std::min<size_t>(std::max<size_t>(streamSize * 4, 4096), kMaxProfile));
+    for (;;) {
+        uLongf length = static_cast<uLongf>(profile.size());
+        uLong consumed = static_cast<uLong>(streamSize);
+        const int result = uncompress2(profile.data(), &length, stream, &consumed);
+        if (result == Z_OK) {
+            profile.resize(length);
+            profile_ = std::move(profile);
+            return true;
+        }
+        if (result != Z_BUF_ERROR || profile.size() >= kMaxProfile) return false;
+        profile.resize(std::min(profile.size() * 2, kMaxProfile));
+    }
+}
+
 bool TPNGGraphic::IsChunk(const char* type) const {
     // Letter case carries the chunk's properties, not its identity.
     for (int i = 0; i < 4; ++i)
@@ -184,6 +209,7 @@ bool TPNGGraphic::ReadImageProperties(TStream& stream, uint32_t imageIndex) {
 
 void TPNGGraphic::LoadFromStream(TStream& stream) {
     Clear();  // nothing of an earlier image (its palette above all) survives
+    profile_.clear();
     StartPosition = stream.Position();
     SourceStream = &stream;
     InflateDecoder.reset();
@@ -242,10 +268,20 @@ void TPNGGraphic::LoadFromStream(TStream& stream) {
             }
             more = LoadAndSwapHeader();
             continue;
+        } else if (IsChunk("iCCP")) {
+            ReadDataAndCheckCRC();
+            // An embedded profile describes the colours fully: it takes the place of gAMA.
+            if (LoadColorProfile()) {
+                ColorManager.TargetFlags.Exclude(TConvertOption::coApplyGamma);
+                ImageProperties.Flags.Exclude(TImageOption::ioUseGamma);
+            }
+            more = LoadAndSwapHeader();
+            continue;
         } else if (IsChunk("gAMA")) {
             ReadDataAndCheckCRC();
-            // A gamma of 0 or a chunk of another length says nothing usable.
-            if (ChunkData.size() == 4 && LoadU32BE(ChunkData.data()) != 0) {
+            // A gamma of 0 or a chunk of another length says nothing usable; a profile read
+            // before it says more.
+            if (ChunkData.size() == 4 && LoadU32BE(ChunkData.data()) != 0 && profile_.empty()) {
                 ColorManager.SetGamma(float(LoadU32BE(ChunkData.data())) / 100000.0f, 2.2f);
                 ColorManager.TargetFlags.Include(TConvertOption::coApplyGamma);
                 ImageProperties.Flags.Include(TImageOption::ioUseGamma);

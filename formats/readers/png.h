@@ -28,6 +28,8 @@ class TPNGGraphic : public TVantorGraphic {
 public:
     const char* ClassName() const override { return "TPNGGraphic"; }
     std::unique_ptr<TGraphic> NewInstance() const override { return std::make_unique<TPNGGraphic>(); }
+    // The iCCP chunk's profile (empty: none or unreadable, the colours are then taken as sRGB).
+    std::span<const uint8_t> ColorProfile() const override { return profile_; }
 
     // True when more than 8 bytes remain and they start with the PNG signature.
     static bool CanLoad(TStream& stream);
@@ -36,6 +38,8 @@ public:
     void LoadFromStream(TStream& stream) override;
 
 private:
+    // Inflates the iCCP chunk in ChunkData into profile_; false when it cannot be read.
+    bool LoadColorProfile();
     // Chunk access. LoadAndSwapHeader returns false at the end of the stream (fewer than 8
     // bytes left), which ends the chunk list like IEND.
     bool IsChunk(const char* type) const;
@@ -54,6 +58,7 @@ private:
     std::unique_ptr<TLZ77Decoder> InflateDecoder;
     std::span<const uint8_t> ChunkDataLeft;   // IDAT bytes not yet handed to the decoder
     std::vector<uint8_t> ChunkData;           // data of the chunk read last
+    std::vector<uint8_t> profile_;            // iCCP, inflated
     TPNGChunkHeader ChunkHeader;
     bool ChunkLoaded = false;                 // false once the stream has no further chunk
     uint32_t ChunkCRC = 0;

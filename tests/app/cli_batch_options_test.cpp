@@ -208,24 +208,29 @@ TEST(CliOptions, PhotosComeOutUprightAsTheirExifOrientationSays) {
 namespace vermaline {
 namespace {
 
-// An Adobe RGB photo (the profile embedded by ImageMagick) comes out in sRGB as ImageMagick's
-// -profile sRGB.icc shows it; read as if it were sRGB it would be far off.
+// An Adobe RGB photo (the profile embedded by ImageMagick, as a JPEG APP2 and a PNG iCCP) comes
+// out in sRGB as ImageMagick's -profile sRGB.icc shows it; read as if it were sRGB it would be
+// far off.
 TEST(CliOptions, AnEmbeddedColourProfileIsAppliedAsImageMagickAppliesIt) {
     const std::string icc = "/usr/share/color/icc/";
     if (!std::filesystem::exists(icc + "compatibleWithAdobeRGB1998.icc")) GTEST_SKIP() << "icc-profiles-free is missing";
     const std::string in = test::TempDir(), out = test::TempDir();
-    ASSERT_EQ(test::Run("convert -seed 3 -size 64x48 plasma:fractal -profile " + icc + "sRGB.icc -profile " + icc +
-                        "compatibleWithAdobeRGB1998.icc -quality 95 " + in + "/adobe.jpg"),
-              0);
-    ASSERT_EQ(test::Run("convert " + in + "/adobe.jpg -profile " + icc + "sRGB.icc " + out + "/reference.bmp"), 0);
-    ASSERT_EQ(test::Run("convert " + in + "/adobe.jpg -strip " + out + "/unmanaged.bmp"), 0);
-    ASSERT_EQ(RunConvert("-q -o " + out + " " + in + "/adobe.jpg").status, 0);
-    const auto ours = test::PillowDecode(out + "/adobe.bmp");
-    const auto reference = test::PillowDecode(out + "/reference.bmp");
-    const auto unmanaged = test::PillowDecode(out + "/unmanaged.bmp");
-    ASSERT_TRUE(ours && reference && unmanaged);
-    EXPECT_LE(test::MaxDifference(*ours, *reference), 2);
-    EXPECT_GT(test::MaxDifference(*unmanaged, *reference), 20) << "the profile matters for this picture";
+    for (const char* extension : {"jpg", "png"}) {
+        const std::string source = in + "/adobe-" + extension + "." + extension;
+        const std::string name = std::string("adobe-") + extension;
+        ASSERT_EQ(test::Run("convert -seed 3 -size 64x48 plasma:fractal -profile " + icc + "sRGB.icc -profile " + icc +
+                            "compatibleWithAdobeRGB1998.icc -quality 95 " + source),
+                  0);
+        ASSERT_EQ(test::Run("convert " + source + " -profile " + icc + "sRGB.icc " + out + "/" + name + "-ref.bmp"), 0);
+        ASSERT_EQ(test::Run("convert " + source + " -strip " + out + "/" + name + "-plain.bmp"), 0);
+        ASSERT_EQ(RunConvert("-q -o " + out + " " + source).status, 0);
+        const auto ours = test::PillowDecode(out + "/" + name + ".bmp");
+        const auto reference = test::PillowDecode(out + "/" + name + "-ref.bmp");
+        const auto unmanaged = test::PillowDecode(out + "/" + name + "-plain.bmp");
+        ASSERT_TRUE(ours && reference && unmanaged) << extension;
+        EXPECT_LE(test::MaxDifference(*ours, *reference), 2) << extension;
+        EXPECT_GT(test::MaxDifference(*unmanaged, *reference), 20) << "the profile matters for this picture";
+    }
 }
 
 } // namespace
