@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "codecs/decoder.h"
+#include "formats/readers/tiff_samples.h"
 #include "formats/vantor_graphic.h"
 
 namespace vermaline {
@@ -88,6 +89,15 @@ protected:
     uint32_t StoredSamples = 1;
     TCardinalArray ExtraSampleKinds;
     uint32_t Photometric = 0;
+    // The colour samples of a pixel (1 grey or index, 3, or 4 for CMYK), the stored index of
+    // the alpha sample (-1 without alpha) and whether the colours are premultiplied by it.
+    uint32_t ColorSamples = 1;
+    int32_t AlphaSample = -1;
+    bool AssociatedAlpha = false;
+    TSampleFormat SampleFormat = TSampleFormat::sfUnsigned;
+    // Orientation (274): 1 = rows top to bottom, columns left to right; 2 to 8 the mirrored and
+    // turned arrangements.
+    uint32_t Orientation = 1;
 
 private:
     // The raw bytes of an entry's values: inline or read from the file.
@@ -104,10 +114,23 @@ private:
     void ScaleYCbCrCodes(uint8_t* row, uint64_t width, uint32_t plane) const;
     std::vector<std::array<uint8_t, 256>> YCbCrCodes;
     std::unique_ptr<TDecoder> CreateDecoder(TStream& stream);
+    // How stored rows reach the colour manager: as they are; gathered from planes or stripped of
+    // skipped extra samples (8 and 16 bits); or widened sample by sample to 8 bits (any width,
+    // signed and floating-point samples, alpha).
+    enum class TRowRoute : uint8_t { rrNative, rrGather, rrWiden };
+    TRowRoute RowRoute = TRowRoute::rrNative;
+    // Widened rows with alpha: the colour of each 8-bit grey level or index, blue, green, red.
+    std::vector<std::array<uint8_t, 3>> AlphaColors;
+    std::vector<uint16_t> WideLevels;
+    void WidenRow(const uint8_t* stored, uint64_t planeStride, uint32_t y, std::vector<uint8_t>& scratch);
+    // Mirrors and turns the bitmap as Orientation says.
+    void ApplyOrientation();
     // Decodes the chunks; rows of single-plane strips go straight into the bitmap (image left
     // empty), others are gathered in image and converted by ConvertRows.
     void DecodeImage(TStream& stream, TDecoder* decoder, std::vector<uint8_t>& image, uint64_t planeRowBytes,
                      TProgressPhase& phase);
+    // Whether the stored samples of an image of that size may be held in memory.
+    static bool StoredSizeAllowed(uint64_t width, uint64_t height, uint64_t pixelBits);
     void ConvertRows(const std::vector<uint8_t>& image, uint64_t planeRowBytes, TProgressPhase& phase);
     // Row y of the image into the bitmap: stored is the row of the first plane, each further
     // plane planeStride bytes on; scratch holds the gathered samples.

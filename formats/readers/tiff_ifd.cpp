@@ -40,21 +40,40 @@ TCompressionType CompressionOf(uint32_t code) {
     case 32909: return ctPixarLog;
     case 32947: return ctDCS;
     case 34661: return ctJBIG;
+    case 34925: return ctLZMA;
+    case 50000: return ctZstd;
+    case 50001: return ctWebP;
     default: return ctUnknown;
     }
 }
 
-TColorScheme SchemeOf(uint32_t photometric, uint32_t samples) {
+TColorScheme SchemeOf(uint32_t photometric, bool alpha) {
     using enum TColorScheme;
     switch (photometric) {
     case 0:
-    case 1: return csG;
-    case 2: return samples >= 4 ? csRGBA : csRGB;
+    case 1: return alpha ? csGA : csG;
+    case 2: return alpha ? csRGBA : csRGB;
     case 3: return csIndexed;
     case 5: return csCMYK;
     case 6: return csYCbCr;
-    case 8: return csCIELab;
+    case 8:
+    case 9: return csCIELab;  // CIE L*a*b* and the ICC's encoding of it
     default: return csUnknown;
+    }
+}
+
+// Colour samples of a pixel by photometric interpretation; 0 when it does not say.
+uint32_t ColorSamplesOf(uint32_t photometric) {
+    switch (photometric) {
+    case 0:
+    case 1:
+    case 3: return 1;
+    case 2:
+    case 6:
+    case 8:
+    case 9: return 3;
+    case 5: return 4;
+    default: return 0;
     }
 }
 
@@ -309,16 +328,37 @@ bool TTIFFGraphic::ReadImageProperties(TStream& stream, uint32_t imageIndex) {
 
     Photometric = GetValue(tiff::kPhotometric, 0);
     GetValueList(stream, tiff::kExtraSamples, ExtraSampleKinds);
-    uint32_t samples = StoredSamples;
-    const uint32_t extra = static_cast<uint32_t>(std::min<size_t>(ExtraSampleKinds.size(), samples));
-    // Only a leading associated alpha of an RGB image is kept; every other extra sample is
-    // skipped pixel by pixel.
-    if (extra > 0) samples = Photometric == 2 && ExtraSampleKinds[0] == 1 ? samples - extra + 1 : samples - extra;
+    const uint32_t extra = static_cast<uint32_t>(std::min<size_t>(ExtraSampleKinds.size(), StoredSamples));
+    ColorSamples = std::max<uint32_t>(StoredSamples - extra, 1);
+    const uint32_t colors = ColorSamplesOf(Photometric);
+    if (colors != 0 && StoredSamples >= colors) ColorSamples = colors;
+    // The first extra sample that is alpha, associated (1: colours premultiplied) or not (2);
+    // unspecified ones (0) are skipped. A fourth sample of RGB without ExtraSamples is taken
+    // for alpha, as ImageMagick takes it.
+    AlphaSample = -1;
+    AssociatedAlpha = false;
+    for (uint32_t i = 0; i < ExtraSampleKinds.size() && ColorSamples + i < StoredSamples; ++i)
+        if (ExtraSampleKinds[i] == 1 || ExtraSampleKinds[i] == 2) {
+            AlphaSample = static_cast<int32_t>(ColorSamples + i);
+            AssociatedAlpha = ExtraSampleKinds[i] == 1;
+            break;
+        }
+    if (ExtraSampleKinds.empty() && Photometric == 2 && StoredSamples == 4) AlphaSample = 3;
+    const uint32_t samples = ColorSamples + (AlphaSample >= 0 ? 1 : 0);
     p.SampleCount = static_cast<uint8_t>(std::min<uint32_t>(samples, 255));
     p.PixelBits = static_cast<uint8_t>(std::min<uint32_t>(uint32_t(p.SampleBits) * p.SampleCount, 255));
+    TCardinalArray formats;
+    GetValueList(stream, tiff::kSampleFormat, formats);
+    switch (formats.empty() ? 1 : formats[0]) {
+    case 2: SampleFormat = TSampleFormat::sfSigned; break;
+    case 3: SampleFormat = TSampleFormat::sfFloat; break;
+    default: SampleFormat = TSampleFormat::sfUnsigned; break;  // 1, and 4 (undefined data)
+    }
+    Orientation = GetValue(tiff::kOrientation, 1);
 
-    p.CompressionKind = CompressionOf(GetValue(tiff::kCompression, 0));
-    p.Scheme = SchemeOf(Photometric, p.SampleCount);
+    // A file without Compression is uncompressed, the format's default.
+    p.CompressionKind = CompressionOf(GetValue(tiff::kCompression, 1));
+    p.Scheme = SchemeOf(Photometric, AlphaSample >= 0);
     if (Photometric == 0) p.Flags.Include(TImageOption::ioMinIsWhite);
     if (p.Scheme == TColorScheme::csYCbCr) {
         GetValueList(stream, tiff::kYCbCrSubSampling, p.ChromaSubsampling);

@@ -57,9 +57,9 @@ TEST(TIFFReader, LoadsWhatPillowLoads) {
     ASSERT_GT(names.size(), 100u);
     for (const std::string& name : names) {
         const std::string path = Fixtures() + "/" + name;
-        if (Contains(name, "lab")) continue;  // below, against linear light
-        // Pillow clips 16-bit grey to 8 bits and does not read back its YCbCr files.
-        const bool magick = Contains(name, "grey16") || Contains(name, "ycbcr");
+        // Pillow clips 16-bit grey to 8 bits, does not read back its YCbCr files and reads
+        // L*a*b* as it is stored.
+        const bool magick = Contains(name, "grey16") || Contains(name, "ycbcr") || Contains(name, "lab");
         const auto expected = Contains(name, "ycbcrsub") ? LibtiffDecode(path) : magick ? MagickDecode(path) : PillowDecode(path);
         if (!expected) {
             ADD_FAILURE() << name << ": no reference pixels";
@@ -74,21 +74,16 @@ TEST(TIFFReader, LoadsWhatPillowLoads) {
         }
         // JPEG within 2 levels; YCbCr within the rounding of two conversions, video-range YCbCr
         // within 3 (its codes are rescaled to whole codes first; libtiff keeps the fractions).
-        const int tolerance = Contains(name, "jpeg") ? 2 : Contains(name, "video") ? 3 : Contains(name, "ycbcr") ? 1 : 0;
+        // Premultiplied colours within the rounding of their conversion. L*a*b* within 8: ImageMagick
+        // reads the stored chroma a little less saturated than it is (its conversion of the same
+        // L*a*b* values agrees within 1, RowLab.AgreesWithImageMagick).
+        const int tolerance = Contains(name, "jpeg")                                  ? 2
+                            : Contains(name, "video")                                 ? 3
+                            : Contains(name, "lab")                                   ? 8
+                            : Contains(name, "ycbcr") || Contains(name, "associated") ? 1
+                                                                                      : 0;
         EXPECT_LE(MaxDifference(ToRgba(*image), *expected, image->AlphaChannel()), tolerance) << name;
     }
-}
-
-// The colour manager turns L*a*b* into linear-light RGB (no sRGB transfer curve): ImageMagick's
-// linear RGB of the same file is the reference.
-TEST(TIFFReader, LabLoadsAsLinearRGB) {
-    const std::string path = Fixtures() + "/im_lab.tif";
-    const std::string linear = TempDir() + "/lab_linear.png";
-    ASSERT_EQ(test::Run("convert '" + path + "' -colorspace RGB -depth 8 '" + linear + "'"), 0);
-    const auto expected = PillowDecode(linear);
-    ASSERT_TRUE(expected.has_value());
-    // Its matrix is rounded to three decimals.
-    EXPECT_LE(MaxDifference(ToRgba(*Load(path)), *expected), 10);
 }
 
 // ---- Hand-made files ----------------------------------------------------------------------
@@ -216,7 +211,7 @@ TEST(TIFFReader, FieldTypeSizes) {
 }
 
 TEST(TIFFReader, CompressionsWithoutDecoderAreRefused) {
-    for (const uint32_t compression : {6u, 34661u, 34925u, 32766u, 12345u}) {
+    for (const uint32_t compression : {6u, 34661u, 32766u, 12345u}) {
         const Bytes file = MakeTIFF(false, {GreyTags(2, 2, {{259, 3, {compression}}})}, Bytes(4, 0));
         try {
             Load(file);
@@ -237,19 +232,19 @@ std::string LoadError(const Bytes& file) {
 }
 
 TEST(TIFFReader, DamagedFilesRaiseTheirMessages) {
-    // A one-sample RGB image; a colour map shorter than 3 × 2^bits; a compressed strip of
-    // unknown length; no width.
+    // A one-sample RGB image; a colour map shorter than 3 × 2^bits; no width.
     EXPECT_EQ(LoadError(MakeTIFF(false, {GreyTags(2, 2, {{262, 3, {2}}})}, Bytes(4, 0))),
               "Format de couleur invalide dans le fichier TIF/TIFF.");
     EXPECT_EQ(LoadError(MakeTIFF(false, {GreyTags(2, 2, {{262, 3, {3}}, {320, 3, std::vector<uint64_t>(700, 0)}})}, Bytes(4, 0))),
               "Ne peux pas charger l'image. La palette du fichier TIF/TIFF est invalide.");
-    std::vector<Tag> noCounts = GreyTags(2, 2, {{259, 3, {32773}}});
-    std::erase_if(noCounts, [](const Tag& t) { return t.code == 279; });
-    EXPECT_EQ(LoadError(MakeTIFF(false, {noCounts}, Bytes(4, 0))),
-              "Ne peux pas charger l'image. Format de fichier TIF/TIFF invalide ou inattendue.");
     EXPECT_EQ(LoadError(MakeTIFF(false, {GreyTags(0, 2)}, Bytes(4, 0))),
               "Ne peux pas charger l'image. Format de fichier TIF/TIFF invalide ou inattendue.");
-    EXPECT_EQ(LoadError(MakeTIFF(false, {GreyTags(2, 2, {{258, 3, {12}}})}, Bytes(4, 0))),
+    // Floating point of 8 bits; indices of 16 bits; signed indices.
+    EXPECT_EQ(LoadError(MakeTIFF(false, {GreyTags(2, 2, {{339, 3, {3}}})}, Bytes(4, 0))),
+              "Format de couleur invalide dans le fichier TIF/TIFF.");
+    EXPECT_EQ(LoadError(MakeTIFF(false, {GreyTags(2, 2, {{262, 3, {3}}, {258, 3, {16}}, {320, 3, std::vector<uint64_t>(3 << 16, 0)}})}, Bytes(8, 0))),
+              "Format de couleur invalide dans le fichier TIF/TIFF.");
+    EXPECT_EQ(LoadError(MakeTIFF(false, {GreyTags(2, 2, {{262, 3, {3}}, {339, 3, {2}}, {320, 3, std::vector<uint64_t>(768, 0)}})}, Bytes(4, 0))),
               "Format de couleur invalide dans le fichier TIF/TIFF.");
 }
 
@@ -288,22 +283,26 @@ TEST(TIFFReader, ShortAndUncountedStrips) {
 }
 
 TEST(TIFFReader, ExtraSamples) {
-    // RGB with a fourth sample: associated alpha keeps it, unassociated alpha is skipped.
-    for (const uint64_t kind : {1, 2}) {
+    // RGB with a fourth sample: associated alpha (colours premultiplied) and unassociated alpha
+    // give straight alpha in a 32-bit bitmap; a sample of unspecified meaning is left out.
+    struct Case {
+        uint64_t kind;
+        Bytes pixels;  // blue, green, red (, alpha) of the two pixels
+    };
+    // 100 × 255 / 128 = 199.2, 50 × 255 / 128 = 99.6, 25 × 255 / 128 = 49.8, rounded.
+    for (const Case& c : {Case{1, {50, 100, 199, 128, 30, 20, 10, 255}}, Case{2, {25, 50, 100, 128, 30, 20, 10, 255}},
+                          Case{0, {25, 50, 100, 30, 20, 10}}}) {
+        SCOPED_TRACE(c.kind);
         const Bytes pixels{100, 50, 25, 128, 10, 20, 30, 255};
         const std::vector<Tag> tags{{256, 3, {2}}, {257, 3, {1}}, {258, 3, {8, 8, 8, 8}}, {259, 3, {1}}, {262, 3, {2}},
-                                    {273, 4, {8}}, {277, 3, {4}}, {279, 4, {8}}, {338, 3, {kind}}};
+                                    {273, 4, {8}}, {277, 3, {4}}, {279, 4, {8}}, {338, 3, {c.kind}}};
         auto image = Load(MakeTIFF(false, {tags}, pixels));
-        EXPECT_EQ(image->ImageProperties.SampleCount, kind == 1 ? 4 : 3);
-        EXPECT_EQ(image->ImageProperties.PixelBits, kind == 1 ? 32 : 24);
-        EXPECT_EQ(image->AlphaChannel(), kind == 1);
+        const bool alpha = c.kind != 0;
+        EXPECT_EQ(image->ImageProperties.SampleCount, alpha ? 4 : 3);
+        EXPECT_EQ(image->ImageProperties.PixelBits, alpha ? 32 : 24);
+        EXPECT_EQ(image->AlphaChannel(), alpha);
         const uint8_t* row = image->ScanLine(0);
-        if (kind == 1) {
-            // Colours divided by alpha: 100 × 255 / 128 = 199.
-            EXPECT_EQ((Bytes{row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7]}), (Bytes{49, 99, 199, 128, 30, 20, 10, 255}));
-        } else {
-            EXPECT_EQ((Bytes{row[0], row[1], row[2], row[3], row[4], row[5]}), (Bytes{25, 50, 100, 30, 20, 10}));
-        }
+        EXPECT_EQ(Bytes(row, row + c.pixels.size()), c.pixels);
     }
 }
 
