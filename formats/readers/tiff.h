@@ -17,17 +17,19 @@
 
 namespace vermaline {
 
-// One IFD entry as the file stores it: the values themselves when they fit in 4 bytes (first
-// value in the lowest-order bits once in native order), else their offset from the file start.
+// One IFD entry as the file stores it: the values themselves when they fit in the value field
+// (4 bytes, 8 in BigTIFF; first value in the lowest-order bits once in native order), else their
+// offset from the file start.
 struct TIFDEntry {
     uint16_t TagCode = 0;
     uint16_t FieldType = 0;
     uint32_t ValueCount = 0;
-    uint32_t ValueOrOffset = 0;
+    uint64_t ValueOrOffset = 0;
 };
 
 // Bytes of one value of a field type (BYTE, ASCII, SHORT, LONG, RATIONAL, SBYTE, UNDEFINED,
-// SSHORT, SLONG, SRATIONAL, FLOAT, DOUBLE, IFD); 0 for types the format does not define.
+// SSHORT, SLONG, SRATIONAL, FLOAT, DOUBLE, IFD, and BigTIFF's LONG8, SLONG8, IFD8); 0 for types
+// the format does not define.
 uint32_t TIFFFieldTypeSize(uint16_t fieldType);
 
 // The format label of the load messages.
@@ -38,8 +40,9 @@ public:
     const char* ClassName() const override { return "TTIFFGraphic"; }
     std::unique_ptr<TGraphic> NewInstance() const override { return std::make_unique<TTIFFGraphic>(); }
 
-    // True when more than 8 bytes remain, the byte order is "II" or "MM", the version is 42 and
-    // the first IFD lies inside the stream. The stream is left where it was.
+    // True when more than 8 bytes remain, the byte order is "II" or "MM", the version is 42 (or
+    // 43, BigTIFF, with 8-byte offsets) and the first IFD lies inside the stream. The stream is
+    // left where it was.
     static bool CanLoad(TStream& stream);
     static bool CanLoad(const std::string& fileName) { return CanLoadFile<TTIFFGraphic>(fileName); }
 
@@ -87,6 +90,8 @@ protected:
     // SamplesPerPixel as stored (SampleCount leaves out the skipped extra samples), the kinds
     // of the extra samples and the photometric interpretation.
     uint32_t StoredSamples = 1;
+    // BigTIFF (version 43): 8-byte offsets and counts, 20-byte IFD entries.
+    bool BigTIFF = false;
     TCardinalArray ExtraSampleKinds;
     uint32_t Photometric = 0;
     // The colour samples of a pixel (1 grey or index, 3, or 4 for CMYK), the stored index of
@@ -103,7 +108,7 @@ private:
     // The raw bytes of an entry's values: inline or read from the file.
     std::vector<uint8_t> ValueBytes(TStream& stream, const TIFDEntry& entry);
     uint32_t ValueAt(const std::vector<uint8_t>& bytes, uint16_t fieldType, size_t index) const;
-    void ReadIFD(TStream& stream, uint32_t offset);
+    void ReadIFD(TStream& stream, uint64_t offset);
     void SetupColors(TStream& stream);
     bool HasSubsampledChroma() const;
     // YCbCr stored in data units: chroma subsampled, and not JPEG data (libjpeg expands those).

@@ -12,7 +12,8 @@ const TTruncation& TIFFTruncation();
 namespace tiff {
 
 enum : uint16_t {
-    kByte = 1, kAscii, kShort, kLong, kRational, kSByte, kUndefined, kSShort, kSLong, kSRational, kFloat, kDouble,
+    kByte = 1, kAscii, kShort, kLong, kRational, kSByte, kUndefined, kSShort, kSLong, kSRational, kFloat, kDouble, kIFD,
+    kLong8 = 16, kSLong8, kIFD8,
 };
 
 enum : uint16_t {

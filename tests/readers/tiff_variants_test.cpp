@@ -36,7 +36,7 @@ bool Contains(const std::string& text, const char* part) { return text.find(part
 // ImageMagick's picture turned upright and flattened over white, 8 bits.
 std::optional<RgbaImage> MagickFlattened(const std::string& path) {
     const std::string png = test::TempDir() + "/flattened.png";
-    if (test::Run("convert '" + path + "' -auto-orient -colorspace sRGB -background white -flatten -depth 8 '" + png + "' 2>/dev/null") != 0)
+    if (test::Run("convert '" + path + "' -auto-orient +repage -colorspace sRGB -background white -flatten -depth 8 '" + png + "' 2>/dev/null") != 0)
         return std::nullopt;
     return test::MagickDecode(png);
 }
