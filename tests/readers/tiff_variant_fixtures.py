@@ -85,7 +85,9 @@ tiffcp("float32_rgb.tif", "float32_rgb_big_lzw_predictor3.tif", "-B", "-c", "lzw
 convert(rgba, "float32_rgba_unassociated.tif", "-define", "quantum:format=floating-point", "-depth", "32")
 for depth in (8, 16, 32):
     convert(rgb, "signed%d_grey.tif" % depth, "-colorspace", "Gray", "-define", "quantum:format=signed", "-depth", str(depth))
-convert(rgb, "signed16_rgb_big.tif", "-define", "quantum:format=signed", "-depth", "16", "-endian", "MSB")
+convert(rgb, "signed16_grey_big.tif", "-colorspace", "Gray", "-define", "quantum:format=signed", "-depth", "16", "-endian", "MSB")
+# (ImageMagick reads signed RGB as unsigned, signed grey offset by half the range: RGB is tested
+# by hand.)
 # (ImageMagick does not read back its own 24-bit integers: none here.)
 for depth in (3, 5, 6, 10, 12, 32):
     convert(rgb, "depth%d_grey.tif" % depth, "-colorspace", "Gray", "-depth", str(depth))
