@@ -58,12 +58,13 @@ void TTIFFGraphic::SetupColors(TStream& stream) {
                         : p.Scheme == TColorScheme::csGA   ? TColorScheme::csG
                                                            : p.Scheme;
     uint8_t samples = static_cast<uint8_t>(std::min<uint32_t>(ColorSamples, 255));
-    // libjpeg hands over grey, or blue, green, red whatever the JPEG colour space was. Separate
+    // libjpeg hands over grey, CMYK, or blue, green, red whatever the other JPEG colour spaces
+    // were. Separate
     // planes are decoded one component each, so their samples stay what the file says; their
     // subsampled chroma planes would need enlarging, which is not done.
     if (jpeg && p.PlanarLayout == 2) {
         if (source == TColorScheme::csYCbCr && HasSubsampledChroma()) Fail(vsInvalidColorFormat);
-    } else if (jpeg && source != TColorScheme::csG) {
+    } else if (jpeg && source != TColorScheme::csG && source != TColorScheme::csCMYK) {
         source = TColorScheme::csBGR;
         samples = 3;
     }

@@ -307,6 +307,38 @@ TEST(TIFFReader, ExtraSamples) {
     }
 }
 
+TEST(TIFFReader, WithoutCompressionTagTheDataIsUncompressed) {
+    std::vector<Tag> tags = GreyTags(2, 2);
+    std::erase_if(tags, [](const Tag& t) { return t.code == 259; });
+    auto image = Load(MakeTIFF(false, {tags}, Bytes{10, 20, 30, 40}));
+    EXPECT_EQ(image->ImageProperties.CompressionKind, TCompressionType::ctNone);
+    EXPECT_EQ((Bytes{image->ScanLine(0)[0], image->ScanLine(0)[1], image->ScanLine(1)[0], image->ScanLine(1)[1]}),
+              (Bytes{10, 20, 30, 40}));
+}
+
+TEST(TIFFReader, SignedSamplesOffsetByHalfTheirRange) {
+    // The most negative value is black, 0 the middle grey, the largest white, at every width and
+    // in both byte orders: 8-bit grey, 32-bit grey, 16-bit RGB.
+    struct Case {
+        bool big;
+        unsigned bits;
+        unsigned samples;
+        Bytes pixels;  // three pixels: minimum, 0, maximum
+    };
+    const Bytes expected{0, 128, 255};
+    for (const Case& c : {Case{false, 8, 1, {0x80, 0x00, 0x7F}},
+                          Case{true, 32, 1, {0x80, 0, 0, 0, 0, 0, 0, 0, 0x7F, 0xFF, 0xFF, 0xFF}},
+                          Case{false, 32, 1, {0, 0, 0, 0x80, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}},
+                          Case{true, 16, 3, {0x80, 0, 0x80, 0, 0x80, 0, 0, 0, 0, 0, 0, 0, 0x7F, 0xFF, 0x7F, 0xFF, 0x7F, 0xFF}}}) {
+        SCOPED_TRACE(c.bits);
+        std::vector<uint64_t> bits(c.samples, c.bits);
+        const std::vector<Tag> tags = GreyTags(3, 1, {{258, 3, bits}, {262, 3, {c.samples == 3 ? 2u : 1u}}, {277, 3, {c.samples}},
+                                                      {279, 4, {c.pixels.size()}}, {339, 3, std::vector<uint64_t>(c.samples, 2)}});
+        auto image = Load(MakeTIFF(c.big, {tags}, c.pixels));
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(image->GetPixel(x, 0), TColor(expected[x] * 0x010101u)) << x;
+    }
+}
+
 TEST(TIFFReader, ThunderScanStrip) {
     // 4-bit grey, 3 pixels a row: 9 1 2, then 3 and a run of 2.
     const Bytes codes{0xC9, 0xC1, 0xC2, 0xC3, 0x02};

@@ -83,11 +83,11 @@ for depth in (16, 32, 64):
     tiffcp("float%d_rgb_planar.tif" % depth, "float%d_rgb_planar_zip_predictor3.tif" % depth, "-c", "zip:3")
 tiffcp("float32_rgb.tif", "float32_rgb_big_lzw_predictor3.tif", "-B", "-c", "lzw:3")
 convert(rgba, "float32_rgba_unassociated.tif", "-define", "quantum:format=floating-point", "-depth", "32")
-for depth in (8, 16, 32):
-    convert(rgb, "signed%d_grey.tif" % depth, "-colorspace", "Gray", "-define", "quantum:format=signed", "-depth", str(depth))
+# ImageMagick offsets signed samples by half their range (the most negative value is black) for
+# 16-bit grey only; it reads signed 8- and 32-bit grey and signed RGB as unsigned. The reader
+# offsets them all alike: those are tested by hand.
+convert(rgb, "signed16_grey.tif", "-colorspace", "Gray", "-define", "quantum:format=signed", "-depth", "16")
 convert(rgb, "signed16_grey_big.tif", "-colorspace", "Gray", "-define", "quantum:format=signed", "-depth", "16", "-endian", "MSB")
-# (ImageMagick reads signed RGB as unsigned, signed grey offset by half the range: RGB is tested
-# by hand.)
 # (ImageMagick does not read back its own 24-bit integers: none here.)
 for depth in (3, 5, 6, 10, 12, 32):
     convert(rgb, "depth%d_grey.tif" % depth, "-colorspace", "Gray", "-depth", str(depth))
