@@ -178,5 +178,36 @@ convert(rgb, "jpeg_cmyk.tif", "-colorspace", "CMYK", "-compress", "JPEG", "-qual
 convert(rgb, "cmyk_base.tif", "-colorspace", "CMYK")
 tiffcp("cmyk_base.tif", "jpeg_cmyk_tiffcp_strips8.tif", "-c", "jpeg:95", "-r", "8")
 os.remove(path("cmyk_base.tif"))
+
+
+def patch_ifd(name, change):
+    """Rewrites the entries of a little-endian file's first IFD: change(tag, type, count, value)
+    returns the entry's new (tag, type, count, value), or None to drop it."""
+    data = bytearray(open(path(name), "rb").read())
+    assert data[:2] == b"II"
+    at = struct.unpack("<I", data[4:8])[0]
+    count = struct.unpack("<H", data[at:at + 2])[0]
+    entries = [struct.unpack("<HHII", data[at + 2 + 12 * i:at + 14 + 12 * i]) for i in range(count)]
+    kept = [e for e in (change(*entry) for entry in entries) if e is not None]
+    following = data[at + 2 + 12 * count:at + 6 + 12 * count]
+    block = struct.pack("<H", len(kept)) + b"".join(struct.pack("<HHII", *e) for e in kept) + following
+    data[at:at + len(block)] = block
+    open(path(name), "wb").write(data)
+
+
+# ---- Fax strips whose byte count is 0 or missing (read to the end of the data, as libtiff does) ---
+page = Image.open(rgb).convert("L").resize((200, 60)).point(lambda v: 255 if v > 100 else 0).convert("1")
+page.save(path("fax_base.tif"))
+for codec in ("g4", "g3:1d", "g3:2d", "g3:1d:fill", "g3:2d:fill"):
+    stem = "fax_" + codec.replace(":", "_")
+    tiffcp("fax_base.tif", stem + "_count0.tif", "-c", codec)
+    patch_ifd(stem + "_count0.tif", lambda tag, kind, count, value: (tag, kind, count, 0 if tag == 279 else value))
+    tiffcp("fax_base.tif", stem + "_nocount.tif", "-c", codec)
+    run("tiffset", "-u", "279", path(stem + "_nocount.tif"))
+os.remove(path("fax_base.tif"))
+
+# ---- Tiles listed under StripOffsets and StripByteCounts, as some old writers stored them -----
+tiffcp("alpha_rgba8_unassociated.tif", "tiles_under_strip_tags.tif", "-t", "-w", "16", "-l", "16", "-c", "lzw")
+patch_ifd("tiles_under_strip_tags.tif", lambda tag, kind, count, value: ({324: 273, 325: 279}.get(tag, tag), kind, count, value))
 os.remove(rgba)
 os.remove(rgb)
