@@ -59,12 +59,12 @@ void TTIFFGraphic::SetupColors(TStream& stream) {
                                                            : p.Scheme;
     uint8_t samples = static_cast<uint8_t>(std::min<uint32_t>(ColorSamples, 255));
     // libjpeg hands over grey, CMYK, or blue, green, red whatever the other JPEG colour spaces
-    // were. Separate
+    // were (old-style JPEG comes as the file's own samples). Separate
     // planes are decoded one component each, so their samples stay what the file says; their
     // subsampled chroma planes would need enlarging, which is not done.
     if (jpeg && p.PlanarLayout == 2) {
         if (source == TColorScheme::csYCbCr && HasSubsampledChroma()) Fail(vsInvalidColorFormat);
-    } else if (jpeg && source != TColorScheme::csG && source != TColorScheme::csCMYK) {
+    } else if (p.CompressionKind == TCompressionType::ctJPEG && source != TColorScheme::csG && source != TColorScheme::csCMYK) {
         source = TColorScheme::csBGR;
         samples = 3;
     }
@@ -226,6 +226,12 @@ void TTIFFGraphic::LoadFromStream(TStream& stream) {
     PrepareBitmap(alpha ? TPixelFormat::pf32bit : ColorManager.GetPixelFormat(1), p.ImageWidth, p.ImageHeight);
     SetAlphaChannel(alpha);
 
+    if (p.CompressionKind == TCompressionType::ctOJPEG) {
+        phase.emplace(*this, vsTransfering, p.ImageWidth);
+        DecodeOldJPEG(stream, *phase);
+        ApplyOrientation();
+        return;
+    }
     std::unique_ptr<TDecoder> decoder = CreateDecoder(stream);
     // The image's samples as the file lays them out, each plane in rows of its own.
     if (StoredSamples == 0 || StoredSamples > 64 || p.SampleBits == 0 || p.SampleBits > 64) Fail(vsInvalidColorFormat);

@@ -128,6 +128,9 @@ private:
     std::vector<std::array<uint8_t, 3>> AlphaColors;
     std::vector<uint16_t> WideLevels;
     void WidenRow(const uint8_t* stored, uint64_t planeStride, uint32_t y, std::vector<uint8_t>& scratch);
+    // Old-style JPEG: the image's one JPEG stream assembled and decoded, its rows converted.
+    void DecodeOldJPEG(TStream& stream, TProgressPhase& phase);
+    void ConvertOldJPEG(TDecoder& decoder, const std::vector<uint8_t>& jpeg, TProgressPhase& phase);
     // Mirrors and turns the bitmap as Orientation says.
     void ApplyOrientation();
     // Decodes the chunks; rows of single-plane strips go straight into the bitmap (image left

@@ -1,8 +1,9 @@
 // libtiff's own test images (tests/data/libtiff-images): every file libtiff's tiff2rgba reads
-// loads with its pixels, flattened over white as the batch draws it; the others load or are
-// refused with a message, never a crash.
+// loads with its pixels (old-style JPEG at 40 dB), flattened over white as the batch draws it; the
+// others load or are refused with a message, never a crash.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <optional>
 #include <string>
@@ -36,17 +37,22 @@ RgbaImage OursFlattened(TGraphic& image) {
     return test::ToRgba(target);
 }
 
+double Psnr(const RgbaImage& a, const RgbaImage& b) {
+    if (a.rgba.size() != b.rgba.size()) return 0;
+    double sum = 0;
+    for (size_t i = 0; i < a.rgba.size(); ++i)
+        if (i % 4 != 3) sum += (double(a.rgba[i]) - b.rgba[i]) * (double(a.rgba[i]) - b.rgba[i]);
+    return sum == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / (sum / (double(a.rgba.size()) * 3 / 4)));
+}
+
 TEST(TIFFLibtiffImages, LoadWithLibtiffsPixels) {
     // Files whose picture is not libtiff's, and why.
     const std::map<std::string, std::string> exceptions{
         // A Group 3 row whose codes overrun the row (libtiff's overflow test): libtiff drops the
         // row, this reader keeps its first 32 pixels and goes on at the next end-of-line code.
         {"testfax3_bug_513.tiff", "damaged"},
-        // Compressions this reader does not decode: LogLuv and old-style JPEG.
+        // A compression this reader does not decode: LogLuv.
         {"logluv-3c-16b.tiff", "refused"},
-        {"ojpeg_chewey_subsamp21_multi_strip.tiff", "refused"},
-        {"ojpeg_single_strip_no_rowsperstrip.tiff", "refused"},
-        {"ojpeg_zackthecat_subsamp22_single_strip.tiff", "refused"},
     };
     const std::vector<std::string> names = test::ListFolder(kFolder);
     int compared = 0;
@@ -72,8 +78,14 @@ TEST(TIFFLibtiffImages, LoadWithLibtiffsPixels) {
             expected = test::MagickDecode(png);
         }
         ASSERT_TRUE(expected.has_value());
-        // 16-bit samples: libtiff keeps the high byte, this reader scales.
-        EXPECT_LE(test::MaxDifference(OursFlattened(*image), *expected), name.find("16b") != std::string::npos ? 1 : 0);
+        const RgbaImage ours = OursFlattened(*image);
+        if (name.starts_with("ojpeg")) {
+            // Old-style JPEG: libjpeg's decoding is not libtiff's to the last level.
+            EXPECT_GE(Psnr(ours, *expected), 40.0);
+        } else {
+            // 16-bit samples: libtiff keeps the high byte, this reader scales.
+            EXPECT_LE(test::MaxDifference(ours, *expected), name.find("16b") != std::string::npos ? 1 : 0);
+        }
         ++compared;
     }
     EXPECT_GE(compared, 20);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -212,7 +213,7 @@ TEST(TIFFReader, FieldTypeSizes) {
 }
 
 TEST(TIFFReader, CompressionsWithoutDecoderAreRefused) {
-    for (const uint32_t compression : {6u, 34661u, 32766u, 12345u}) {
+    for (const uint32_t compression : {34661u, 32766u, 12345u}) {
         const Bytes file = MakeTIFF(false, {GreyTags(2, 2, {{259, 3, {compression}}})}, Bytes(4, 0));
         try {
             Load(file);
@@ -368,6 +369,25 @@ const Bytes& SmallJPEG() {
         return test::ReadFile(path);
     }();
     return jpeg;
+}
+
+TEST(TIFFReader, OldStyleJPEGInOneInterchangeStream) {
+    // Compression 6 whose JPEGInterchangeFormat is a whole JPEG file (ImageMagick's, 2 x 2 chroma
+    // subsampling), the strip pointing into it, against libtiff.
+    const Bytes& jpeg = SmallJPEG();
+    const uint64_t size = jpeg.size();
+    const Bytes file = MakeTIFF(false, {GreyTags(64, 64, {{258, 3, {8, 8, 8}}, {259, 3, {6}}, {262, 3, {6}}, {277, 3, {3}},
+                                                          {279, 4, {size}}, {513, 4, {8}}, {514, 4, {size}}, {530, 3, {2, 2}}})},
+                                jpeg);
+    const std::string path = TempDir() + "/ojpeg.tif";
+    test::WriteFile(path, file);
+    const auto expected = LibtiffDecode(path);
+    ASSERT_TRUE(expected.has_value());
+    const test::RgbaImage ours = ToRgba(*Load(file));
+    double sum = 0;
+    for (size_t i = 0; i < ours.rgba.size(); ++i)
+        if (i % 4 != 3) sum += (double(ours.rgba[i]) - expected->rgba[i]) * (double(ours.rgba[i]) - expected->rgba[i]);
+    EXPECT_GE(10 * std::log10(255.0 * 255.0 / (sum / (64 * 64 * 3))), 40.0);
 }
 
 TEST(TIFFReader, JPEGStripEndingEarlyWarns) {
