@@ -113,7 +113,7 @@ void TTIFFGraphic::SetupColors(TStream& stream) {
         if (HasDataUnits() && (bits != 8 || StoredSamples != 3 || p.PlanarLayout == 2 || predictor || widen))
             Fail(vsInvalidColorFormat);
     }
-    SetupYCbCrCodes();
+    SetupCodeMaps();
 
     AlphaColors.clear();
     std::vector<uint8_t> colors;  // colour map: red, green and blue planes of 2^bits bytes
@@ -150,20 +150,31 @@ void TTIFFGraphic::SetupColors(TStream& stream) {
     }
 }
 
-void TTIFFGraphic::SetupYCbCrCodes() {
-    YCbCrCodes.clear();
-    const TFloatArray& range = ReferenceBlackWhite;
-    if (ColorManager.SourceColorScheme() != TColorScheme::csYCbCr || ImageProperties.SampleBits != 8 || range.size() < 6)
+void TTIFFGraphic::SetupCodeMaps() {
+    CodeMaps.clear();
+    if (ImageProperties.SampleBits != 8) return;
+    if (Photometric == 10) {
+        // ITU L*a*b* (ITU-T T.42): L* from 0 to 100 as for the CIE encoding, a* from -85 to 85
+        // and b* from -75 to 125 over the codes, made the CIE encoding's signed values.
+        CodeMaps.resize(3);
+        for (int code = 0; code < 256; ++code) {
+            CodeMaps[0][code] = static_cast<uint8_t>(code);
+            CodeMaps[1][code] = static_cast<uint8_t>(int8_t(std::lround(-85 + code * 170.0 / 255)));
+            CodeMaps[2][code] = static_cast<uint8_t>(int8_t(std::clamp(std::lround(-75 + code * 200.0 / 255), -128L, 127L)));
+        }
         return;
+    }
+    const TFloatArray& range = ReferenceBlackWhite;
+    if (ColorManager.SourceColorScheme() != TColorScheme::csYCbCr || range.size() < 6) return;
     if (range[0] == 0 && range[1] == 255 && range[2] == 128 && range[3] == 255 && range[4] == 128 && range[5] == 255) return;
-    YCbCrCodes.resize(3);
+    CodeMaps.resize(3);
     for (size_t k = 0; k < 3; ++k) {
         // Luma from its black and white codes to 0..255, chroma from its zero and top codes to
         // 128..255 (and as far below), as libtiff scales them.
         const double zero = range[2 * k], top = range[2 * k + 1], span = top != zero ? top - zero : 1;
         for (int code = 0; code < 256; ++code) {
             const double value = k == 0 ? (code - zero) * 255 / span : 128 + (code - zero) * 127 / span;
-            YCbCrCodes[k][code] = static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+            CodeMaps[k][code] = static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L));
         }
     }
 }

@@ -113,11 +113,12 @@ private:
     bool HasSubsampledChroma() const;
     // YCbCr stored in data units: chroma subsampled, and not JPEG data (libjpeg expands those).
     bool HasDataUnits() const;
-    // 8-bit YCbCr codes of another range than the full one, brought to it (YCbCrCodes[k] for
-    // sample k) before conversion; empty when the codes already span it.
-    void SetupYCbCrCodes();
-    void ScaleYCbCrCodes(uint8_t* row, uint64_t width, uint32_t plane) const;
-    std::vector<std::array<uint8_t, 256>> YCbCrCodes;
+    // 8-bit codes the colour manager does not take as they are, mapped before conversion
+    // (CodeMaps[k] for sample k; empty when none needs it): YCbCr of another range than the full
+    // one, and the a* and b* of ITU L*a*b*, which become signed CIE values.
+    void SetupCodeMaps();
+    void RemapCodes(uint8_t* row, uint64_t width, uint32_t plane) const;
+    std::vector<std::array<uint8_t, 256>> CodeMaps;
     std::unique_ptr<TDecoder> CreateDecoder(TStream& stream);
     // How stored rows reach the colour manager: as they are; gathered from planes or stripped of
     // skipped extra samples (8 and 16 bits); or widened sample by sample to 8 bits (any width,

@@ -232,7 +232,7 @@ void TTIFFGraphic::DecodeImage(TStream& stream, TDecoder* decoder, std::vector<u
             uint8_t* row = firstRow + y * chunkRowBytes;
             if (predictor) UndoPredictor(row, chunkWidth, planeSamples, p.SampleBits, big);
             if (floatPredictor) UndoFloatPredictor(row, chunkWidth * planeSamples, planeSamples, p.SampleBits / 8, big, predictorScratch);
-            ScaleYCbCrCodes(row, chunkWidth, static_cast<uint32_t>(plane));
+            RemapCodes(row, chunkWidth, static_cast<uint32_t>(plane));
             if (direct) {
                 ConvertRow(row, 0, static_cast<uint32_t>(y0 + y), scratch);
                 phase.Row(static_cast<uint32_t>(y0 + y), static_cast<uint32_t>(height));
@@ -245,7 +245,7 @@ void TTIFFGraphic::DecodeImage(TStream& stream, TDecoder* decoder, std::vector<u
     // Rows no strip reaches are converted from zero samples, as a short strip's are.
     if (direct && converted < height) {
         std::vector<uint8_t> zeros(static_cast<size_t>(planeRowBytes), 0);
-        ScaleYCbCrCodes(zeros.data(), width, 0);
+        RemapCodes(zeros.data(), width, 0);
         for (uint64_t y = converted; y < height; ++y) {
             ConvertRow(zeros.data(), 0, static_cast<uint32_t>(y), scratch);
             phase.Row(static_cast<uint32_t>(y), static_cast<uint32_t>(height));
@@ -253,15 +253,15 @@ void TTIFFGraphic::DecodeImage(TStream& stream, TDecoder* decoder, std::vector<u
     }
 }
 
-void TTIFFGraphic::ScaleYCbCrCodes(uint8_t* row, uint64_t width, uint32_t plane) const {
-    if (YCbCrCodes.empty()) return;
+void TTIFFGraphic::RemapCodes(uint8_t* row, uint64_t width, uint32_t plane) const {
+    if (CodeMaps.empty()) return;
     if (ImageProperties.PlanarLayout == 2) {
         if (plane < 3)
-            for (uint64_t x = 0; x < width; ++x) row[x] = YCbCrCodes[plane][row[x]];
+            for (uint64_t x = 0; x < width; ++x) row[x] = CodeMaps[plane][row[x]];
         return;
     }
     for (uint64_t x = 0; x < width; ++x, row += StoredSamples)
-        for (size_t k = 0; k < 3; ++k) row[k] = YCbCrCodes[k][row[k]];
+        for (size_t k = 0; k < 3; ++k) row[k] = CodeMaps[k][row[k]];
 }
 
 void TTIFFGraphic::ConvertRows(const std::vector<uint8_t>& image, uint64_t planeRowBytes, TProgressPhase& phase) {

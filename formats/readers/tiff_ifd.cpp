@@ -66,7 +66,8 @@ TColorScheme SchemeOf(uint32_t photometric, bool alpha) {
     case 5: return csCMYK;
     case 6: return csYCbCr;
     case 8:
-    case 9: return csCIELab;  // CIE L*a*b* and the ICC's encoding of it
+    case 9:
+    case 10: return csCIELab;  // CIE L*a*b*, and the ICC's and the ITU's encodings of it
     default: return csUnknown;
     }
 }
@@ -80,7 +81,8 @@ uint32_t ColorSamplesOf(uint32_t photometric) {
     case 2:
     case 6:
     case 8:
-    case 9: return 3;
+    case 9:
+    case 10: return 3;
     case 5: return 4;
     default: return 0;
     }

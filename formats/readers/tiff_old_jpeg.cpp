@@ -179,7 +179,7 @@ void TTIFFGraphic::ConvertOldJPEG(TDecoder& decoder, const std::vector<uint8_t>&
     std::vector<uint8_t> scratch;
     for (uint32_t y = 0; y < p.ImageHeight; ++y) {
         uint8_t* row = pixels.data() + y * stride;
-        ScaleYCbCrCodes(row, p.ImageWidth, 0);
+        RemapCodes(row, p.ImageWidth, 0);
         ConvertRow(row, 0, y, scratch);
         phase.Row(y, p.ImageHeight);
     }

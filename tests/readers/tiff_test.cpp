@@ -340,6 +340,46 @@ TEST(TIFFReader, SignedSamplesOffsetByHalfTheirRange) {
     }
 }
 
+TEST(TIFFReader, LabEncodings) {
+    // The same colours in the CIE encoding (8: a* and b* signed), the ICC's (9: offset by 128)
+    // and the ITU's (10: a* from -85 to 85 and b* from -75 to 125 over the codes), against
+    // ImageMagick's conversion of the L*a*b* values they stand for.
+    struct Colour {
+        double L, a, b;
+    };
+    const std::vector<Colour> colours{{100, 0, 0}, {53.333, 80, 66}, {30, -40, 20}, {75, 10, -60}};
+    const auto itu = [](double v, double low, double high) { return uint8_t(std::lround((v - low) * 255 / (high - low))); };
+    for (const uint64_t photometric : {8u, 9u, 10u}) {
+        SCOPED_TRACE(photometric);
+        Bytes pixels;
+        std::vector<Colour> stored;
+        for (const Colour& c : colours) {
+            const uint8_t l = uint8_t(std::lround(c.L * 2.55));
+            uint8_t a, b;
+            if (photometric == 10) {
+                a = itu(c.a, -85, 85);
+                b = itu(c.b, -75, 125);
+                stored.push_back({l / 2.55, std::round(-85 + a * 170.0 / 255), std::round(-75 + b * 200.0 / 255)});
+            } else {
+                a = uint8_t(int(c.a) + (photometric == 9 ? 128 : 0));
+                b = uint8_t(int(c.b) + (photometric == 9 ? 128 : 0));
+                stored.push_back({l / 2.55, c.a, c.b});
+            }
+            pixels.insert(pixels.end(), {l, a, b});
+        }
+        const std::vector<Tag> tags = GreyTags(4, 1, {{258, 3, {8, 8, 8}}, {262, 3, {photometric}}, {277, 3, {3}}, {279, 4, {12}}});
+        auto image = Load(MakeTIFF(false, {tags}, pixels));
+        for (size_t x = 0; x < stored.size(); ++x) {
+            const std::string rgb = test::Capture("convert -size 1x1 'xc:cielab(" + std::to_string(stored[x].L) + "," +
+                                                  std::to_string(stored[x].a) + "," + std::to_string(stored[x].b) +
+                                                  ")' -colorspace sRGB -depth 8 rgb:-");
+            ASSERT_EQ(rgb.size(), 3u);
+            const uint8_t* bgr = image->ScanLine(0) + 3 * x;
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(bgr[2 - c], uint8_t(rgb[c]), 1) << x << " " << c;
+        }
+    }
+}
+
 TEST(TIFFReader, ThunderScanStrip) {
     // 4-bit grey, 3 pixels a row: 9 1 2, then 3 and a run of 2.
     const Bytes codes{0xC9, 0xC1, 0xC2, 0xC3, 0x02};
