@@ -293,7 +293,15 @@ void TTIFFGraphic::ApplyOrientation() {
             }
             const uint8_t* from = &stored[sy * stride];
             if (bits >= 8) {
-                std::memcpy(line + size_t(tx) * (bits / 8), from + size_t(sx) * (bits / 8), bits / 8);
+                // Fixed-size copies for the common pixel sizes.
+                uint8_t* to = line + size_t(tx) * (bits / 8);
+                from += size_t(sx) * (bits / 8);
+                switch (bits) {
+                case 8: *to = *from; break;
+                case 24: std::memcpy(to, from, 3); break;
+                case 32: std::memcpy(to, from, 4); break;
+                default: std::memcpy(to, from, bits / 8); break;
+                }
             } else {
                 const unsigned perByte = 8 / bits, mask = (1u << bits) - 1;
                 const unsigned value = (from[sx / perByte] >> (8 - bits - (sx % perByte) * bits)) & mask;

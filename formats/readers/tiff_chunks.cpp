@@ -41,6 +41,21 @@ void UndoPredictor8(uint8_t* row, uint64_t width) {
     }
 }
 
+// 16-bit samples in the file's byte order; one sample to a pixel (separate planes) keeps its
+// running sum in a register.
+template <bool Big>
+void UndoPredictor16(uint8_t* row, uint64_t count, uint32_t stride) {
+    const auto load = [](const uint8_t* p) { return Big ? LoadU16BE(p) : LoadU16LE(p); };
+    const auto store = [](uint8_t* p, uint16_t v) { Big ? StoreU16BE(p, v) : StoreU16LE(p, v); };
+    if (stride == 1 && count > 0) {
+        uint16_t sum = load(row);
+        for (uint8_t *p = row + 2, *end = row + 2 * count; p < end; p += 2) store(p, sum = static_cast<uint16_t>(sum + load(p)));
+        return;
+    }
+    for (uint64_t i = stride; i < count; ++i)
+        store(row + 2 * i, static_cast<uint16_t>(load(row + 2 * i) + load(row + 2 * (i - stride))));
+}
+
 // Horizontal differencing undone over one row of width pixels, per sample at its own width
 // (16- and 32-bit samples in the file's byte order), each sample adding the one stride samples
 // before it.
@@ -55,12 +70,7 @@ void UndoPredictor(uint8_t* row, uint64_t width, uint32_t stride, unsigned bits,
             for (uint64_t i = stride; i < count; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - stride]);
         }
     } else if (bits == 16) {
-        for (uint64_t i = stride; i < count; ++i) {
-            uint8_t* p = row + 2 * i;
-            const uint8_t* q = row + 2 * (i - stride);
-            const uint16_t v = static_cast<uint16_t>((big ? LoadU16BE(p) : LoadU16LE(p)) + (big ? LoadU16BE(q) : LoadU16LE(q)));
-            big ? StoreU16BE(p, v) : StoreU16LE(p, v);
-        }
+        big ? UndoPredictor16<true>(row, count, stride) : UndoPredictor16<false>(row, count, stride);
     } else if (bits == 32) {
         for (uint64_t i = stride; i < count; ++i) {
             uint8_t* p = row + 4 * i;
@@ -327,8 +337,8 @@ void TTIFFGraphic::WidenRow(const uint8_t* stored, uint64_t planeStride, uint32_
             uint16_t* pixel = levels + size_t(x) * n;
             const uint32_t a = pixel[colors];
             if (a == 65535) continue;
-            for (uint32_t k = 0; k < colors; ++k)
-                pixel[k] = a == 0 ? 0 : static_cast<uint16_t>(std::min<uint32_t>(65535, (pixel[k] * 65535u + a / 2) / a));
+            const double scale = a == 0 ? 0 : 65535.0 / a;
+            for (uint32_t k = 0; k < colors; ++k) pixel[k] = static_cast<uint16_t>(std::min(65535.0, pixel[k] * scale + 0.5));
         }
     // 16-bit levels to 8 bits, rounded; indices stay as they are.
     for (uint32_t x = 0; x < width; ++x)
@@ -341,13 +351,24 @@ void TTIFFGraphic::WidenRow(const uint8_t* stored, uint64_t planeStride, uint32_
         ColorManager.ConvertRow({eight}, line, width, 0xFF);
         return;
     }
+    const uint16_t* alphaLevel = levels + colors;
+    if (ColorManager.SourceColorScheme() == TColorScheme::csRGB) {
+        // Red, green, blue: only the order changes.
+        for (uint32_t x = 0; x < width; ++x, line += 4, eight += 3, alphaLevel += n) {
+            line[0] = eight[2];
+            line[1] = eight[1];
+            line[2] = eight[0];
+            line[3] = static_cast<uint8_t>((*alphaLevel * 255u + 32767) / 65535);
+        }
+        return;
+    }
     if (AlphaColors.empty()) ColorManager.ConvertRow({eight}, converted, width, 0xFF);
-    for (uint32_t x = 0; x < width; ++x, line += 4) {
+    for (uint32_t x = 0; x < width; ++x, line += 4, alphaLevel += n) {
         const uint8_t* bgr = AlphaColors.empty() ? converted + 3 * size_t(x) : AlphaColors[eight[x]].data();
         line[0] = bgr[0];
         line[1] = bgr[1];
         line[2] = bgr[2];
-        line[3] = static_cast<uint8_t>((levels[size_t(x) * n + colors] * 255u + 32767) / 65535);
+        line[3] = static_cast<uint8_t>((*alphaLevel * 255u + 32767) / 65535);
     }
 }
 

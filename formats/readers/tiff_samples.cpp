@@ -29,7 +29,7 @@ double SmallFloat(uint32_t bits, unsigned exponentBits, unsigned mantissaBits) {
 uint16_t FloatLevel(double value) {
     if (!(value > 0)) return 0;  // negative and NaN are black
     if (value >= 1) return 65535;
-    return static_cast<uint16_t>(std::lround(value * 65535));
+    return static_cast<uint16_t>(value * 65535 + 0.5);
 }
 
 // An integer of bits width (at most 32) scaled from its full range to 16 bits, rounded.
@@ -79,8 +79,23 @@ bool SampleLayoutReadable(const TSampleLayout& layout) {
 void UnpackSamples(const TSampleLayout& layout, const uint8_t* row, uint64_t first, uint32_t step, uint32_t count,
                    uint16_t* out, uint32_t outStep, bool raw) {
     const unsigned bits = layout.Bits;
+    // The common widths without the general reading's switch.
     if (layout.Format == TSampleFormat::sfUnsigned && bits == 8 && !raw) {
         for (uint64_t i = first; count-- > 0; i += step, out += outStep) *out = static_cast<uint16_t>(row[i] * 257);
+        return;
+    }
+    if (layout.Format == TSampleFormat::sfUnsigned && bits == 16) {
+        const uint8_t* p = row + 2 * first;
+        if (layout.BigEndian)
+            for (; count-- > 0; p += 2 * step, out += outStep) *out = LoadU16BE(p);
+        else
+            for (; count-- > 0; p += 2 * step, out += outStep) *out = LoadU16LE(p);
+        return;
+    }
+    if (layout.Format == TSampleFormat::sfFloat && bits == 32) {
+        const uint8_t* p = row + 4 * first;
+        for (; count-- > 0; p += 4 * step, out += outStep)
+            *out = FloatLevel(std::bit_cast<float>(layout.BigEndian ? LoadU32BE(p) : LoadU32LE(p)));
         return;
     }
     for (uint64_t i = first; count-- > 0; i += step, out += outStep) {
