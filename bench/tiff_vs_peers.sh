@@ -23,7 +23,7 @@ tiffcp -c jpeg:90 "$work/none.tif" "$work/jpeg.tif"
 convert "$work/none.tif" \( +clone -colorspace Gray -auto-level \) -alpha off -compose CopyOpacity -composite \
   -define tiff:alpha=unassociated -compress None "$work/alpha8.tif"
 convert "$work/alpha8.tif" -depth 16 -define tiff:alpha=associated -interlace plane -compress Zip "$work/alpha16_planar.tif"
-convert "$work/none.tif" -define quantum:format=floating-point -depth 32 "$work/float_base.tif"
+convert "$work/none.tif" -define quantum:format=floating-point -depth 32 -compress Zip "$work/float_base.tif"
 tiffcp -c lzw:3 "$work/float_base.tif" "$work/float32_pred3.tif"
 convert "$work/none.tif" -colorspace Gray -depth 12 -compress None "$work/grey12.tif"
 tiffcp -8 -c lzw:2 "$work/none.tif" "$work/bigtiff.tif"
