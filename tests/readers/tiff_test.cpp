@@ -76,9 +76,9 @@ TEST(TIFFReader, LoadsWhatPillowLoads) {
         // JPEG within 2 levels; YCbCr within the rounding of two conversions, video-range YCbCr
         // within 3 (its codes are rescaled to whole codes first; libtiff keeps the fractions).
         // Premultiplied colours within the rounding of their conversion. L*a*b* within 20:
-        // ImageMagick reads the stored chroma a little off (a file it wrote from pure red comes
-        // back as 255, 7, 3; the exact conversion of the stored values gives 255, 2, 1, as its own
-        // conversion of the same L*a*b* values does, RowLab.AgreesWithImageMagick).
+        // ImageMagick reads a negative a* or b* one unit too high (191, that is -65, as -64) and
+        // rounds L*a*b* to 8 bits once more before its conversion; its conversion of the same
+        // L*a*b* values agrees within 1 (RowLab.AgreesWithImageMagick, TIFFReader.LabEncodings).
         const int tolerance = Contains(name, "jpeg")                                  ? 2
                             : Contains(name, "video")                                 ? 3
                             : Contains(name, "lab")                                   ? 20
