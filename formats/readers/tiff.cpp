@@ -275,9 +275,14 @@ void TTIFFGraphic::ApplyOrientation() {
     const bool transposed = Orientation >= 5;
     if (transposed) SetSize(static_cast<int>(h), static_cast<int>(w));
     const uint32_t targetWidth = transposed ? h : w, targetHeight = transposed ? w : h;
-    for (uint32_t ty = 0; ty < targetHeight; ++ty) {
+    // In blocks of 64 × 64 pixels, so that a turn reads the stored rows a few cache lines at a
+    // time instead of one pixel from every row.
+    constexpr uint32_t kBlock = 64;
+    for (uint32_t blockY = 0; blockY < targetHeight; blockY += kBlock)
+    for (uint32_t blockX = 0; blockX < targetWidth; blockX += kBlock)
+    for (uint32_t ty = blockY; ty < std::min(targetHeight, blockY + kBlock); ++ty) {
         uint8_t* line = ScanLine(static_cast<int>(ty));
-        for (uint32_t tx = 0; tx < targetWidth; ++tx) {
+        for (uint32_t tx = blockX; tx < std::min(targetWidth, blockX + kBlock); ++tx) {
             // The stored pixel shown at (tx, ty): 2 mirrors, 3 turns by half, 4 flips; 5 is the
             // transposition, 6 turns a quarter clockwise, 7 transposes across the other
             // diagonal, 8 turns a quarter counter-clockwise.

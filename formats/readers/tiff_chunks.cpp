@@ -315,6 +315,20 @@ void TTIFFGraphic::WidenRow(const uint8_t* stored, uint64_t planeStride, uint32_
     const uint32_t n = colors + (alpha ? 1 : 0);
     const bool indexed = ColorManager.SourceColorScheme() == TColorScheme::csIndexed;
     const TSampleLayout layout{p.SampleBits, SampleFormat, p.Flags.Contains(TImageOption::ioBigEndian)};
+    if (alpha && !AssociatedAlpha && !planar && p.SampleBits == 8 && SampleFormat == TSampleFormat::sfUnsigned &&
+        ColorManager.SourceColorScheme() == TColorScheme::csRGB) {
+        // The commonest: 8-bit red, green, blue and straight alpha, reordered as they are.
+        uint8_t* line = ScanLine(static_cast<int>(y));
+        const uint32_t a = static_cast<uint32_t>(AlphaSample);
+        const uint8_t* pixel = stored;
+        for (uint8_t* end = line + 4 * size_t(width); line < end; line += 4, pixel += StoredSamples) {
+            line[0] = pixel[2];
+            line[1] = pixel[1];
+            line[2] = pixel[0];
+            line[3] = pixel[a];
+        }
+        return;
+    }
     // 16-bit levels of the n samples of every pixel; in scratch the 8-bit colour samples, then
     // the converted colours of a row with alpha.
     WideLevels.resize(size_t(width) * n);
