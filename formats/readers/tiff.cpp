@@ -76,10 +76,12 @@ void TTIFFGraphic::SetupColors(TStream& stream) {
     const bool nativeBits = greyOrIndexed ? greyBits && (source != TColorScheme::csIndexed || bits <= 8) : bits == 8 || bits == 16;
     const TSampleLayout layout{bits, SampleFormat, p.Flags.Contains(TImageOption::ioBigEndian)};
     const bool planes = p.PlanarLayout == 2 && StoredSamples > 1;
+    // Gathering moves whole bytes: samples of 8 or 16 bits.
+    const bool gather = planes || samples != StoredSamples;
     if (jpeg) {
-        if (!nativeBits) Fail(vsInvalidColorFormat);
-        RowRoute = planes || samples != StoredSamples ? TRowRoute::rrGather : TRowRoute::rrNative;
-    } else if (alpha || SampleFormat != TSampleFormat::sfUnsigned || !nativeBits) {
+        if (!nativeBits || (gather && bits % 8 != 0)) Fail(vsInvalidColorFormat);
+        RowRoute = gather ? TRowRoute::rrGather : TRowRoute::rrNative;
+    } else if (alpha || SampleFormat != TSampleFormat::sfUnsigned || !nativeBits || (gather && bits % 8 != 0)) {
         // Indices are looked up as they are: unsigned, at most 8 bits. L*a*b* chroma is signed
         // in its own way and is read at 8 bits only.
         if (!SampleLayoutReadable(layout) ||
@@ -88,7 +90,7 @@ void TTIFFGraphic::SetupColors(TStream& stream) {
             Fail(vsInvalidColorFormat);
         RowRoute = TRowRoute::rrWiden;
     } else {
-        RowRoute = planes || samples != StoredSamples ? TRowRoute::rrGather : TRowRoute::rrNative;
+        RowRoute = gather ? TRowRoute::rrGather : TRowRoute::rrNative;
     }
     const bool widen = RowRoute == TRowRoute::rrWiden;
     const uint8_t sourceBits = static_cast<uint8_t>(widen ? 8 : bits);

@@ -380,6 +380,20 @@ TEST(TIFFReader, LabEncodings) {
     }
 }
 
+TEST(TIFFReader, PackedSamplesWithASkippedExtraSample) {
+    // 4-bit grey, each pixel followed by a 4-bit sample of unspecified meaning: read sample by
+    // sample, not a byte at a time. JPEG with such samples has nothing to gather whole bytes of.
+    const std::vector<Tag> tags =
+        GreyTags(2, 1, {{258, 3, {4, 4}}, {277, 3, {2}}, {279, 4, {2}}, {338, 3, {0}}});
+    auto image = Load(MakeTIFF(false, {tags}, Bytes{0xF3, 0x07}));
+    EXPECT_EQ(image->GetPixel(0, 0), TColor(0xFFFFFF));
+    EXPECT_EQ(image->GetPixel(1, 0), TColor(0x000000));
+    std::vector<Tag> jpeg = tags;
+    jpeg.push_back({259, 3, {7}});
+    std::erase_if(jpeg, [](const Tag& t) { return t.code == 259 && t.values[0] == 1; });
+    EXPECT_EQ(LoadError(MakeTIFF(false, {jpeg}, Bytes{0xF3, 0x07})), "Format de couleur invalide dans le fichier TIF/TIFF.");
+}
+
 TEST(TIFFReader, ThunderScanStrip) {
     // 4-bit grey, 3 pixels a row: 9 1 2, then 3 and a run of 2.
     const Bytes codes{0xC9, 0xC1, 0xC2, 0xC3, 0x02};
