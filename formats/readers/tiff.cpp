@@ -65,6 +65,8 @@ void TTIFFGraphic::SetupColors(TStream& stream) {
     if (jpeg && p.PlanarLayout == 2) {
         if (source == TColorScheme::csYCbCr && HasSubsampledChroma()) Fail(vsInvalidColorFormat);
     } else if (p.CompressionKind == TCompressionType::ctJPEG && source != TColorScheme::csG && source != TColorScheme::csCMYK) {
+        // One JPEG component a sample: three of them, interleaved.
+        if (StoredSamples != 3) Fail(vsInvalidColorFormat);
         source = TColorScheme::csBGR;
         samples = 3;
     }

@@ -466,6 +466,9 @@ TEST(TIFFReader, JPEGHeaderChecks) {
     EXPECT_EQ(error({{262, 3, {1}}, {277, 3, {1}}, {258, 3, {8}}}), "Improper JPEG component count.");
     EXPECT_EQ(error({{530, 3, {1, 1}}}), "Improper JPEG sampling factors.");
     EXPECT_EQ(error({{258, 3, {12, 12, 12}}}), "Format de couleur invalide dans le fichier TIF/TIFF.");
+    // RGB of one or four samples a pixel: libjpeg gives three.
+    EXPECT_EQ(error({{262, 3, {2}}, {277, 3, {1}}, {258, 3, {8}}}), "Format de couleur invalide dans le fichier TIF/TIFF.");
+    EXPECT_EQ(error({{262, 3, {2}}, {277, 3, {4}}, {258, 3, {8, 8, 8, 8}}}), "Format de couleur invalide dans le fichier TIF/TIFF.");
     // A tables field holding a whole image, not tables only.
     std::vector<uint64_t> tables(jpeg.begin(), jpeg.end());
     EXPECT_EQ(error({{347, 7, tables}}), "Bogus JPEG tables field.");
