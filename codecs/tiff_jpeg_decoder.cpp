@@ -171,8 +171,14 @@ void TTIFFJPEGDecoder::Decode(std::span<const uint8_t>& source, std::span<uint8_
     }
 
     const bool grey = info.num_components == 1;
-    const J_COLOR_SPACE in = grey ? JCS_GRAYSCALE : p.Scheme == TColorScheme::csYCbCr ? JCS_YCbCr : JCS_RGB;
-    if (const int code = Start(s, in, grey ? JCS_GRAYSCALE : JCS_EXT_BGR)) LibraryError(code);
+    // CMYK comes out as stored, four samples a pixel (from YCCK when an Adobe marker says so),
+    // for the reader's CMYK conversion, as libtiff hands it over.
+    const bool cmyk = !grey && p.Scheme == TColorScheme::csCMYK && info.num_components == 4;
+    const J_COLOR_SPACE in = grey                                ? JCS_GRAYSCALE
+                           : cmyk                                ? (info.jpeg_color_space == JCS_YCCK ? JCS_YCCK : JCS_CMYK)
+                           : p.Scheme == TColorScheme::csYCbCr ? JCS_YCbCr
+                                                                 : JCS_RGB;
+    if (const int code = Start(s, in, grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_EXT_BGR)) LibraryError(code);
     const uint64_t room = static_cast<uint64_t>(std::clamp<int64_t>(unpackedSize, 0, int64_t(destination.size())));
     if (RowStride == 0 || room % RowStride != 0 || uint64_t(info.output_width) * info.output_components > RowStride) {
         jpeg_abort_decompress(&s.Info);

@@ -1,5 +1,7 @@
-// CIE L*a*b* into RGB or BGR, through XYZ normalised to a white of X = Y = Z = 1. A target
-// alpha sample is left as it is.
+// CIE L*a*b* into sRGB (RGB or BGR order): L*a*b* relative to the D65 white to XYZ, XYZ to
+// linear sRGB, then the sRGB transfer curve, as colour-managed viewers show such pictures. A
+// target alpha sample is left as it is.
+#include <array>
 #include <cmath>
 
 #include "color/row_kernels.h"
@@ -22,29 +24,39 @@ struct Rgb8 {
     uint8_t blue;
 };
 
-uint8_t ToByte(double value) {
-    const double scaled = std::nearbyint(255.0 * value);
-    return scaled <= 0 ? uint8_t(0) : scaled >= 255 ? uint8_t(255) : uint8_t(scaled);
+// The sRGB transfer curve from linear light (0..1, in 1/65535 steps) to 8-bit codes.
+const std::array<uint8_t, 65536>& EncodeTable() {
+    static const std::array<uint8_t, 65536> table = [] {
+        std::array<uint8_t, 65536> codes{};
+        for (size_t i = 0; i < codes.size(); ++i) {
+            const double v = double(i) / 65535;
+            const double encoded = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+            codes[i] = static_cast<uint8_t>(std::lround(255 * encoded));
+        }
+        return codes;
+    }();
+    return table;
+}
+
+uint8_t ToByte(double linear) {
+    if (!(linear > 0)) return 0;
+    if (linear >= 1) return 255;
+    return EncodeTable()[static_cast<size_t>(std::lround(linear * 65535))];
 }
 
 Rgb8 LabToRgb(const Lab& lab) {
-    double x;
-    double y;
-    double z;
-    if (lab.L < 7.9996) {
-        y = lab.L / 903.3;
-        x = y + lab.a / 3893.5;
-        z = y - lab.b / 1557.4;
-    } else {
-        const double fy = (lab.L + 16) / 116;
-        const double fx = fy + lab.a / 500;
-        const double fz = fy - lab.b / 200;
-        x = fx * fx * fx;
-        y = fy * fy * fy;
-        z = fz * fz * fz;
-    }
-    return Rgb8{ToByte(2.998 * x - 1.458 * y - 0.541 * z), ToByte(-0.952 * x + 1.893 * y + 0.059 * z),
-                ToByte(0.099 * x - 0.198 * y + 1.099 * z)};
+    // CIE's inverse of f, with the linear segment near black (epsilon 216/24389, kappa
+    // 24389/27), and the D65 white point.
+    constexpr double epsilon = 216.0 / 24389.0, kappa = 24389.0 / 27.0;
+    const double fy = (lab.L + 16) / 116;
+    const double fx = fy + lab.a / 500;
+    const double fz = fy - lab.b / 200;
+    const auto inverse = [&](double f) { return f * f * f > epsilon ? f * f * f : (116 * f - 16) / kappa; };
+    const double x = 0.950456 * inverse(fx);
+    const double y = lab.L > kappa * epsilon ? fy * fy * fy : lab.L / kappa;
+    const double z = 1.088754 * inverse(fz);
+    return Rgb8{ToByte(3.2404542 * x - 1.5371385 * y - 0.4985314 * z), ToByte(-0.9692660 * x + 1.8760108 * y + 0.0415560 * z),
+                ToByte(0.0556434 * x - 0.2040259 * y + 1.0572252 * z)};
 }
 
 // 8-bit samples: L* as 0..100, or 0..255 for 0..100 with coLabByteRange; a* and b* signed, or

@@ -86,6 +86,11 @@ enum class TCompressionType : uint8_t {
     ctDCS,
     ctJBIG,
     ctPCDHuffmann,
+    // TIFF compressions newer than the ordinals above: LZMA2 (34925), Zstandard (50000), WebP
+    // (50001).
+    ctLZMA,
+    ctZstd,
+    ctWebP,
 };
 
 using TCardinalArray = std::vector<uint32_t>;

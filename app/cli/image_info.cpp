@@ -43,6 +43,9 @@ const char* CompressionName(TCompressionType kind) {
     case TCompressionType::ctOJPEG: return "JPEG";
     case TCompressionType::ctThunderscan: return "ThunderScan";
     case TCompressionType::ctPCDHuffmann: return "Huffman (Photo-CD)";
+    case TCompressionType::ctLZMA: return "LZMA";
+    case TCompressionType::ctZstd: return "Zstandard";
+    case TCompressionType::ctWebP: return "WebP";
     default: return nullptr;
     }
 }

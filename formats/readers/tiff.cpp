@@ -14,10 +14,13 @@
 #include "codecs/ccitt_fax4_decoder.h"
 #include "codecs/ccitt_mh_decoder.h"
 #include "codecs/lz77_decoder.h"
+#include "codecs/lzma_decoder.h"
 #include "codecs/packbits_rle_decoder.h"
 #include "codecs/thunder_decoder.h"
 #include "codecs/tiff_jpeg_decoder.h"
 #include "codecs/tiff_lzw_decoder.h"
+#include "codecs/webp_decoder.h"
+#include "codecs/zstd_decoder.h"
 #include "formats/decoding_limits.h"
 #include "formats/readers/tiff_tags.h"
 
@@ -49,43 +52,79 @@ bool IsJPEG(TCompressionType kind) { return kind == TCompressionType::ctJPEG || 
 void TTIFFGraphic::SetupColors(TStream& stream) {
     TImageProperties& p = ImageProperties;
     const unsigned bits = p.SampleBits;
-    TColorScheme source = p.Scheme;
-    uint8_t samples = p.SampleCount;
-    // libjpeg hands over grey, or blue, green, red whatever the JPEG colour space was. Separate
+    const bool jpeg = IsJPEG(p.CompressionKind);
+    // The scheme of the colour samples; alpha is added to the bitmap's pixels apart.
+    TColorScheme source = p.Scheme == TColorScheme::csRGBA ? TColorScheme::csRGB
+                        : p.Scheme == TColorScheme::csGA   ? TColorScheme::csG
+                                                           : p.Scheme;
+    uint8_t samples = static_cast<uint8_t>(std::min<uint32_t>(ColorSamples, 255));
+    // libjpeg hands over grey, CMYK, or blue, green, red whatever the other JPEG colour spaces
+    // were (old-style JPEG comes as the file's own samples). Separate
     // planes are decoded one component each, so their samples stay what the file says; their
     // subsampled chroma planes would need enlarging, which is not done.
-    if (IsJPEG(p.CompressionKind) && p.PlanarLayout == 2) {
+    if (jpeg && p.PlanarLayout == 2) {
         if (source == TColorScheme::csYCbCr && HasSubsampledChroma()) Fail(vsInvalidColorFormat);
-    } else if (IsJPEG(p.CompressionKind) && source != TColorScheme::csG) {
+    } else if (p.CompressionKind == TCompressionType::ctJPEG && source != TColorScheme::csG && source != TColorScheme::csCMYK) {
+        // One JPEG component a sample: three of them, interleaved.
+        if (StoredSamples != 3) Fail(vsInvalidColorFormat);
         source = TColorScheme::csBGR;
+        samples = 3;
     }
-    // Samples the bitmap can take: grey and indices of 1, 2, 4, 8 or 16 bits (indices up to
-    // 8), colours of 8 or 16 bits.
+    const bool alpha = AlphaSample >= 0 && !jpeg;
+    const bool greyOrIndexed = IsGreyOrIndexed(source);
+    // Samples the colour manager takes as they are: grey and indices of 1, 2, 4, 8 or 16 bits
+    // (indices up to 8), colours of 8 or 16 bits, unsigned.
     const bool greyBits = bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16;
-    if (IsGreyOrIndexed(source) ? !greyBits || (source == TColorScheme::csIndexed && bits > 8) : bits != 8 && bits != 16)
-        Fail(vsInvalidColorFormat);
+    const bool nativeBits = greyOrIndexed ? greyBits && (source != TColorScheme::csIndexed || bits <= 8) : bits == 8 || bits == 16;
+    const TSampleLayout layout{bits, SampleFormat, p.Flags.Contains(TImageOption::ioBigEndian)};
+    const bool planes = p.PlanarLayout == 2 && StoredSamples > 1;
+    // Gathering moves whole bytes: samples of 8 or 16 bits.
+    const bool gather = planes || samples != StoredSamples;
+    if (jpeg) {
+        if (!nativeBits || (gather && bits % 8 != 0)) Fail(vsInvalidColorFormat);
+        RowRoute = gather ? TRowRoute::rrGather : TRowRoute::rrNative;
+    } else if (alpha || SampleFormat != TSampleFormat::sfUnsigned || !nativeBits || (gather && bits % 8 != 0)) {
+        // Indices are looked up as they are: unsigned, at most 8 bits. L*a*b* chroma is signed
+        // in its own way and is read at 8 bits only.
+        if (!SampleLayoutReadable(layout) ||
+            (source == TColorScheme::csIndexed && (bits > 8 || SampleFormat != TSampleFormat::sfUnsigned)) ||
+            (source == TColorScheme::csCIELab && (bits != 8 || SampleFormat != TSampleFormat::sfUnsigned)))
+            Fail(vsInvalidColorFormat);
+        RowRoute = TRowRoute::rrWiden;
+    } else {
+        RowRoute = gather ? TRowRoute::rrGather : TRowRoute::rrNative;
+    }
+    const bool widen = RowRoute == TRowRoute::rrWiden;
+    const uint8_t sourceBits = static_cast<uint8_t>(widen ? 8 : bits);
     // Two-bit samples go to a 4-bit bitmap, 16-bit ones to 8 bits.
-    const uint8_t targetBits = static_cast<uint8_t>(bits == 16 ? 8 : bits == 2 ? 4 : bits);
+    const uint8_t targetBits = static_cast<uint8_t>(sourceBits == 16 ? 8 : sourceBits == 2 ? 4 : sourceBits);
     const TColorScheme target = TargetSchemeOf(source);
     const uint8_t targetSamples = source == TColorScheme::csCMYK ? 3 : samples;
     ColorManager.SourceFlags = {};
-    if (p.Flags.Contains(TImageOption::ioBigEndian)) ColorManager.SourceFlags.Include(TConvertOption::coNeedByteSwap);
-    if (source == TColorScheme::csCIELab) ColorManager.SourceFlags.Include(TConvertOption::coLabByteRange);
-    SetupColorManager(source, static_cast<uint8_t>(bits), samples, target, targetBits, targetSamples, kTIFFLabel);
+    if (p.Flags.Contains(TImageOption::ioBigEndian) && !widen) ColorManager.SourceFlags.Include(TConvertOption::coNeedByteSwap);
+    if (source == TColorScheme::csCIELab) {
+        ColorManager.SourceFlags.Include(TConvertOption::coLabByteRange);
+        // The ICC's encoding stores a* and b* offset by 128 instead of signed.
+        if (Photometric == 9) ColorManager.SourceFlags.Include(TConvertOption::coLabChromaOffset);
+    }
+    SetupColorManager(source, sourceBits, samples, target, targetBits, targetSamples, kTIFFLabel);
     if (source == TColorScheme::csYCbCr) {
         // The colour manager checks the factors (1, 2 or 4, vertical not above horizontal).
         ColorManager.SetYCbCrParameters(YCbCrWeights, p.ChromaSubsampling[0], p.ChromaSubsampling[1]);
         // Data units are unpacked for 8-bit samples in one plane without extra samples; the
         // predictor has no defined meaning over them.
         const bool predictor = p.PredictorKind == 2 && p.CompressionKind != TCompressionType::ctNone;
-        if (HasDataUnits() && (bits != 8 || StoredSamples != 3 || p.PlanarLayout == 2 || predictor))
+        if (HasDataUnits() && (bits != 8 || StoredSamples != 3 || p.PlanarLayout == 2 || predictor || widen))
             Fail(vsInvalidColorFormat);
     }
-    SetupYCbCrCodes();
+    SetupCodeMaps();
 
+    AlphaColors.clear();
+    std::vector<uint8_t> colors;  // colour map: red, green and blue planes of 2^bits bytes
+    uint32_t entries = 0;
     if (source == TColorScheme::csIndexed) {
         // The map holds 3 × 2^bits words; a shorter one is not a palette of this image.
-        const uint32_t entries = 1u << bits;
+        entries = 1u << bits;
         uint32_t index;
         if (!FindTag(tiff::kColorMap, index) || IFDEntries[index].ValueCount < 3 * entries) Fail(vsInvalidPalette);
         TCardinalArray words;
@@ -93,8 +132,21 @@ void TTIFFGraphic::SetupColors(TStream& stream) {
         ColorMapWords.assign(3 * entries, 0);
         for (size_t i = 0; i < ColorMapWords.size(); ++i) ColorMapWords[i] = static_cast<uint16_t>(words[i]);
         // Each colour is the high byte of its word, as TIFF readers take it.
-        std::vector<uint8_t> colors(ColorMapWords.size());
+        colors.resize(ColorMapWords.size());
         for (size_t i = 0; i < colors.size(); ++i) colors[i] = static_cast<uint8_t>(ColorMapWords[i] >> 8);
+    }
+    if (alpha) {
+        // Grey levels and indices with alpha become colours of a 32-bit bitmap.
+        if (greyOrIndexed) {
+            const bool minIsWhite = p.Flags.Contains(TImageOption::ioMinIsWhite);
+            AlphaColors.resize(256);
+            for (uint32_t v = 0; v < 256; ++v) {
+                const uint8_t grey = static_cast<uint8_t>(minIsWhite ? 255 - v : v);
+                AlphaColors[v] = v < entries ? std::array<uint8_t, 3>{colors[2 * entries + v], colors[entries + v], colors[v]}
+                                             : std::array<uint8_t, 3>{grey, grey, grey};
+            }
+        }
+    } else if (source == TColorScheme::csIndexed) {
         SetPalette(ColorManager.CreateColorPalette({colors.data(), colors.data() + entries, colors.data() + 2 * entries},
                                                    TRawPaletteFormat::pfPlane8Triple, entries, false));
     } else if (IsGreyOrIndexed(target)) {
@@ -102,20 +154,31 @@ void TTIFFGraphic::SetupColors(TStream& stream) {
     }
 }
 
-void TTIFFGraphic::SetupYCbCrCodes() {
-    YCbCrCodes.clear();
-    const TFloatArray& range = ReferenceBlackWhite;
-    if (ColorManager.SourceColorScheme() != TColorScheme::csYCbCr || ImageProperties.SampleBits != 8 || range.size() < 6)
+void TTIFFGraphic::SetupCodeMaps() {
+    CodeMaps.clear();
+    if (ImageProperties.SampleBits != 8) return;
+    if (Photometric == 10) {
+        // ITU L*a*b* (ITU-T T.42): L* from 0 to 100 as for the CIE encoding, a* from -85 to 85
+        // and b* from -75 to 125 over the codes, made the CIE encoding's signed values.
+        CodeMaps.resize(3);
+        for (int code = 0; code < 256; ++code) {
+            CodeMaps[0][code] = static_cast<uint8_t>(code);
+            CodeMaps[1][code] = static_cast<uint8_t>(int8_t(std::lround(-85 + code * 170.0 / 255)));
+            CodeMaps[2][code] = static_cast<uint8_t>(int8_t(std::clamp(std::lround(-75 + code * 200.0 / 255), -128L, 127L)));
+        }
         return;
+    }
+    const TFloatArray& range = ReferenceBlackWhite;
+    if (ColorManager.SourceColorScheme() != TColorScheme::csYCbCr || range.size() < 6) return;
     if (range[0] == 0 && range[1] == 255 && range[2] == 128 && range[3] == 255 && range[4] == 128 && range[5] == 255) return;
-    YCbCrCodes.resize(3);
+    CodeMaps.resize(3);
     for (size_t k = 0; k < 3; ++k) {
         // Luma from its black and white codes to 0..255, chroma from its zero and top codes to
         // 128..255 (and as far below), as libtiff scales them.
         const double zero = range[2 * k], top = range[2 * k + 1], span = top != zero ? top - zero : 1;
         for (int code = 0; code < 256; ++code) {
             const double value = k == 0 ? (code - zero) * 255 / span : 128 + (code - zero) * 127 / span;
-            YCbCrCodes[k][code] = static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+            CodeMaps[k][code] = static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L));
         }
     }
 }
@@ -150,8 +213,19 @@ std::unique_ptr<TDecoder> TTIFFGraphic::CreateDecoder(TStream& stream) {
     case ctThunderscan: return std::make_unique<TThunderDecoder>(p.ImageWidth);
     case ctLZW: return std::make_unique<TTIFFLZWDecoder>();
     case ctLZ77: return std::make_unique<TLZ77Decoder>(Z_PARTIAL_FLUSH, true);
+    case ctLZMA: return std::make_unique<TLZMADecoder>();
+    case ctZstd: return std::make_unique<TZstdDecoder>();
+    case ctWebP:
+        // 8-bit RGB or RGBA in one plane, each chunk a whole WebP image.
+        if (p.SampleBits != 8 || p.PlanarLayout == 2 || (StoredSamples != 3 && StoredSamples != 4)) Fail(vsInvalidColorFormat);
+        return std::make_unique<TWebPDecoder>(p.Flags.Contains(TImageOption::ioTiled) ? p.TileSizeX : p.ImageWidth, StoredSamples);
     default: RaiseGraphicErrorFmt(vsUnsupportedFeature, {vsCompressionScheme, kTIFFLabel});
     }
+}
+
+bool TTIFFGraphic::StoredSizeAllowed(uint64_t width, uint64_t height, uint64_t pixelBits) {
+    return width <= INT32_MAX && height <= INT32_MAX && width * height <= kMaxImagePixels &&
+           (width * pixelBits + 7) / 8 * height <= kMaxImageBytes;
 }
 
 void TTIFFGraphic::LoadFromStream(TStream& stream) {
@@ -162,14 +236,22 @@ void TTIFFGraphic::LoadFromStream(TStream& stream) {
     std::optional<TProgressPhase> phase(std::in_place, *this, vsPreparing, p.ImageWidth);
 
     SetupColors(stream);
-    const TPixelFormat format = ColorManager.GetPixelFormat(1);
-    PrepareBitmap(format, p.ImageWidth, p.ImageHeight);
-    SetAlphaChannel(ColorManager.TargetColorScheme() == TColorScheme::csBGRA);
+    // Alpha is composited when the bitmap is drawn: straight blue, green, red, alpha pixels.
+    const bool alpha = AlphaSample >= 0 && !IsJPEG(p.CompressionKind);
+    PrepareBitmap(alpha ? TPixelFormat::pf32bit : ColorManager.GetPixelFormat(1), p.ImageWidth, p.ImageHeight);
+    SetAlphaChannel(alpha);
 
+    if (p.CompressionKind == TCompressionType::ctOJPEG) {
+        phase.emplace(*this, vsTransfering, p.ImageWidth);
+        DecodeOldJPEG(stream, *phase);
+        ApplyOrientation();
+        return;
+    }
     std::unique_ptr<TDecoder> decoder = CreateDecoder(stream);
     // The image's samples as the file lays them out, each plane in rows of its own.
-    if (StoredSamples == 0 || uint32_t(p.SampleBits) * StoredSamples > 128) Fail(vsInvalidColorFormat);
-    CheckImageSize(p.ImageWidth, p.ImageHeight, int(p.SampleBits * StoredSamples));
+    if (StoredSamples == 0 || StoredSamples > 64 || p.SampleBits == 0 || p.SampleBits > 64) Fail(vsInvalidColorFormat);
+    if (!StoredSizeAllowed(p.ImageWidth, p.ImageHeight, uint64_t(p.SampleBits) * StoredSamples))
+        throw EInvalidGraphic(Format(messages::kImageTooLarge, int(p.ImageWidth), int(p.ImageHeight)));
     const uint32_t planes = p.PlanarLayout == 2 ? StoredSamples : 1;
     const uint64_t planeRowBytes = PackedRowBytes(p.ImageWidth, p.SampleBits * int(StoredSamples / planes));
     // Single-plane strips are converted as they are decoded; planes and tiles are gathered
@@ -183,6 +265,61 @@ void TTIFFGraphic::LoadFromStream(TStream& stream) {
     if (decoder) decoder->DecodeEnd();
     decoder.reset();
     if (!direct) ConvertRows(image, planeRowBytes, *phase);
+    ApplyOrientation();
+}
+
+void TTIFFGraphic::ApplyOrientation() {
+    if (Orientation < 2 || Orientation > 8) return;
+    const uint32_t w = static_cast<uint32_t>(Width()), h = static_cast<uint32_t>(Height());
+    const unsigned bits = static_cast<unsigned>(BitsPerPixel());
+    const size_t stride = RowStride();
+    std::vector<uint8_t> stored(stride * h);
+    for (uint32_t y = 0; y < h; ++y) std::memcpy(&stored[y * stride], ScanLine(static_cast<int>(y)), stride);
+    // 5 to 8: the stored rows are the picture's columns.
+    const bool transposed = Orientation >= 5;
+    if (transposed) SetSize(static_cast<int>(h), static_cast<int>(w));
+    const uint32_t targetWidth = transposed ? h : w, targetHeight = transposed ? w : h;
+    // In blocks of 64 × 64 pixels, so that a turn reads the stored rows a few cache lines at a
+    // time instead of one pixel from every row.
+    constexpr uint32_t kBlock = 64;
+    for (uint32_t blockY = 0; blockY < targetHeight; blockY += kBlock)
+    for (uint32_t blockX = 0; blockX < targetWidth; blockX += kBlock)
+    for (uint32_t ty = blockY; ty < std::min(targetHeight, blockY + kBlock); ++ty) {
+        uint8_t* line = ScanLine(static_cast<int>(ty));
+        for (uint32_t tx = blockX; tx < std::min(targetWidth, blockX + kBlock); ++tx) {
+            // The stored pixel shown at (tx, ty): 2 mirrors, 3 turns by half, 4 flips; 5 is the
+            // transposition, 6 turns a quarter clockwise, 7 transposes across the other
+            // diagonal, 8 turns a quarter counter-clockwise.
+            uint32_t sx = tx, sy = ty;
+            switch (Orientation) {
+            case 2: sx = w - 1 - tx; break;
+            case 3: sx = w - 1 - tx; sy = h - 1 - ty; break;
+            case 4: sy = h - 1 - ty; break;
+            case 5: sx = ty; sy = tx; break;
+            case 6: sx = ty; sy = h - 1 - tx; break;
+            case 7: sx = w - 1 - ty; sy = h - 1 - tx; break;
+            default: sx = w - 1 - ty; sy = tx; break;
+            }
+            const uint8_t* from = &stored[sy * stride];
+            if (bits >= 8) {
+                // Fixed-size copies for the common pixel sizes.
+                uint8_t* to = line + size_t(tx) * (bits / 8);
+                from += size_t(sx) * (bits / 8);
+                switch (bits) {
+                case 8: *to = *from; break;
+                case 24: std::memcpy(to, from, 3); break;
+                case 32: std::memcpy(to, from, 4); break;
+                default: std::memcpy(to, from, bits / 8); break;
+                }
+            } else {
+                const unsigned perByte = 8 / bits, mask = (1u << bits) - 1;
+                const unsigned value = (from[sx / perByte] >> (8 - bits - (sx % perByte) * bits)) & mask;
+                const unsigned shift = 8 - bits - (tx % perByte) * bits;
+                uint8_t& target = line[tx / perByte];
+                target = static_cast<uint8_t>((target & ~(mask << shift)) | (value << shift));
+            }
+        }
+    }
 }
 
 } // namespace vermaline

@@ -12,21 +12,24 @@
 #include <vector>
 
 #include "codecs/decoder.h"
+#include "formats/readers/tiff_samples.h"
 #include "formats/vantor_graphic.h"
 
 namespace vermaline {
 
-// One IFD entry as the file stores it: the values themselves when they fit in 4 bytes (first
-// value in the lowest-order bits once in native order), else their offset from the file start.
+// One IFD entry as the file stores it: the values themselves when they fit in the value field
+// (4 bytes, 8 in BigTIFF; first value in the lowest-order bits once in native order), else their
+// offset from the file start.
 struct TIFDEntry {
     uint16_t TagCode = 0;
     uint16_t FieldType = 0;
     uint32_t ValueCount = 0;
-    uint32_t ValueOrOffset = 0;
+    uint64_t ValueOrOffset = 0;
 };
 
 // Bytes of one value of a field type (BYTE, ASCII, SHORT, LONG, RATIONAL, SBYTE, UNDEFINED,
-// SSHORT, SLONG, SRATIONAL, FLOAT, DOUBLE, IFD); 0 for types the format does not define.
+// SSHORT, SLONG, SRATIONAL, FLOAT, DOUBLE, IFD, and BigTIFF's LONG8, SLONG8, IFD8); 0 for types
+// the format does not define.
 uint32_t TIFFFieldTypeSize(uint16_t fieldType);
 
 // The format label of the load messages.
@@ -37,8 +40,9 @@ public:
     const char* ClassName() const override { return "TTIFFGraphic"; }
     std::unique_ptr<TGraphic> NewInstance() const override { return std::make_unique<TTIFFGraphic>(); }
 
-    // True when more than 8 bytes remain, the byte order is "II" or "MM", the version is 42 and
-    // the first IFD lies inside the stream. The stream is left where it was.
+    // True when more than 8 bytes remain, the byte order is "II" or "MM", the version is 42 (or
+    // 43, BigTIFF, with 8-byte offsets) and the first IFD lies inside the stream. The stream is
+    // left where it was.
     static bool CanLoad(TStream& stream);
     static bool CanLoad(const std::string& fileName) { return CanLoadFile<TTIFFGraphic>(fileName); }
 
@@ -82,28 +86,56 @@ protected:
     // SamplesPerPixel as stored (SampleCount leaves out the skipped extra samples), the kinds
     // of the extra samples and the photometric interpretation.
     uint32_t StoredSamples = 1;
+    // BigTIFF (version 43): 8-byte offsets and counts, 20-byte IFD entries.
+    bool BigTIFF = false;
     TCardinalArray ExtraSampleKinds;
     uint32_t Photometric = 0;
+    // The colour samples of a pixel (1 grey or index, 3, or 4 for CMYK), the stored index of
+    // the alpha sample (-1 without alpha) and whether the colours are premultiplied by it.
+    uint32_t ColorSamples = 1;
+    int32_t AlphaSample = -1;
+    bool AssociatedAlpha = false;
+    TSampleFormat SampleFormat = TSampleFormat::sfUnsigned;
+    // Orientation (274): 1 = rows top to bottom, columns left to right; 2 to 8 the mirrored and
+    // turned arrangements.
+    uint32_t Orientation = 1;
 
 private:
     // The raw bytes of an entry's values: inline or read from the file.
     std::vector<uint8_t> ValueBytes(TStream& stream, const TIFDEntry& entry);
     uint32_t ValueAt(const std::vector<uint8_t>& bytes, uint16_t fieldType, size_t index) const;
-    void ReadIFD(TStream& stream, uint32_t offset);
+    void ReadIFD(TStream& stream, uint64_t offset);
     void SetupColors(TStream& stream);
     bool HasSubsampledChroma() const;
     // YCbCr stored in data units: chroma subsampled, and not JPEG data (libjpeg expands those).
     bool HasDataUnits() const;
-    // 8-bit YCbCr codes of another range than the full one, brought to it (YCbCrCodes[k] for
-    // sample k) before conversion; empty when the codes already span it.
-    void SetupYCbCrCodes();
-    void ScaleYCbCrCodes(uint8_t* row, uint64_t width, uint32_t plane) const;
-    std::vector<std::array<uint8_t, 256>> YCbCrCodes;
+    // 8-bit codes the colour manager does not take as they are, mapped before conversion
+    // (CodeMaps[k] for sample k; empty when none needs it): YCbCr of another range than the full
+    // one, and the a* and b* of ITU L*a*b*, which become signed CIE values.
+    void SetupCodeMaps();
+    void RemapCodes(uint8_t* row, uint64_t width, uint32_t plane) const;
+    std::vector<std::array<uint8_t, 256>> CodeMaps;
     std::unique_ptr<TDecoder> CreateDecoder(TStream& stream);
+    // How stored rows reach the colour manager: as they are; gathered from planes or stripped of
+    // skipped extra samples (8 and 16 bits); or widened sample by sample to 8 bits (any width,
+    // signed and floating-point samples, alpha).
+    enum class TRowRoute : uint8_t { rrNative, rrGather, rrWiden };
+    TRowRoute RowRoute = TRowRoute::rrNative;
+    // Widened rows with alpha: the colour of each 8-bit grey level or index, blue, green, red.
+    std::vector<std::array<uint8_t, 3>> AlphaColors;
+    std::vector<uint16_t> WideLevels;
+    void WidenRow(const uint8_t* stored, uint64_t planeStride, uint32_t y, std::vector<uint8_t>& scratch);
+    // Old-style JPEG: the image's one JPEG stream assembled and decoded, its rows converted.
+    void DecodeOldJPEG(TStream& stream, TProgressPhase& phase);
+    void ConvertOldJPEG(TDecoder& decoder, const std::vector<uint8_t>& jpeg, TProgressPhase& phase);
+    // Mirrors and turns the bitmap as Orientation says.
+    void ApplyOrientation();
     // Decodes the chunks; rows of single-plane strips go straight into the bitmap (image left
     // empty), others are gathered in image and converted by ConvertRows.
     void DecodeImage(TStream& stream, TDecoder* decoder, std::vector<uint8_t>& image, uint64_t planeRowBytes,
                      TProgressPhase& phase);
+    // Whether the stored samples of an image of that size may be held in memory.
+    static bool StoredSizeAllowed(uint64_t width, uint64_t height, uint64_t pixelBits);
     void ConvertRows(const std::vector<uint8_t>& image, uint64_t planeRowBytes, TProgressPhase& phase);
     // Row y of the image into the bitmap: stored is the row of the first plane, each further
     // plane planeStride bytes on; scratch holds the gathered samples.

@@ -10,6 +10,7 @@
 #include "formats/byte_view.h"
 #include "formats/decoding_limits.h"
 #include "formats/readers/tiff.h"
+#include "formats/readers/tiff_samples.h"
 #include "formats/readers/tiff_tags.h"
 
 namespace vermaline {
@@ -40,6 +41,21 @@ void UndoPredictor8(uint8_t* row, uint64_t width) {
     }
 }
 
+// 16-bit samples in the file's byte order; one sample to a pixel (separate planes) keeps its
+// running sum in a register.
+template <bool Big>
+void UndoPredictor16(uint8_t* row, uint64_t count, uint32_t stride) {
+    const auto load = [](const uint8_t* p) { return Big ? LoadU16BE(p) : LoadU16LE(p); };
+    const auto store = [](uint8_t* p, uint16_t v) { Big ? StoreU16BE(p, v) : StoreU16LE(p, v); };
+    if (stride == 1 && count > 0) {
+        uint16_t sum = load(row);
+        for (uint8_t *p = row + 2, *end = row + 2 * count; p < end; p += 2) store(p, sum = static_cast<uint16_t>(sum + load(p)));
+        return;
+    }
+    for (uint64_t i = stride; i < count; ++i)
+        store(row + 2 * i, static_cast<uint16_t>(load(row + 2 * i) + load(row + 2 * (i - stride))));
+}
+
 // Horizontal differencing undone over one row of width pixels, per sample at its own width
 // (16- and 32-bit samples in the file's byte order), each sample adding the one stride samples
 // before it.
@@ -54,18 +70,29 @@ void UndoPredictor(uint8_t* row, uint64_t width, uint32_t stride, unsigned bits,
             for (uint64_t i = stride; i < count; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - stride]);
         }
     } else if (bits == 16) {
-        for (uint64_t i = stride; i < count; ++i) {
-            uint8_t* p = row + 2 * i;
-            const uint8_t* q = row + 2 * (i - stride);
-            const uint16_t v = static_cast<uint16_t>((big ? LoadU16BE(p) : LoadU16LE(p)) + (big ? LoadU16BE(q) : LoadU16LE(q)));
-            big ? StoreU16BE(p, v) : StoreU16LE(p, v);
-        }
+        big ? UndoPredictor16<true>(row, count, stride) : UndoPredictor16<false>(row, count, stride);
     } else if (bits == 32) {
         for (uint64_t i = stride; i < count; ++i) {
             uint8_t* p = row + 4 * i;
             const uint8_t* q = row + 4 * (i - stride);
             const uint32_t v = (big ? LoadU32BE(p) : LoadU32LE(p)) + (big ? LoadU32BE(q) : LoadU32LE(q));
             big ? StoreU32BE(p, v) : StoreU32LE(p, v);
+        }
+    } else if (bits == 64) {
+        // Whole 64-bit words: the sum carries from the low half into the high half.
+        const auto load = [big](const uint8_t* p) {
+            return big ? (uint64_t(LoadU32BE(p)) << 32) | LoadU32BE(p + 4) : (uint64_t(LoadU32LE(p + 4)) << 32) | LoadU32LE(p);
+        };
+        for (uint64_t i = stride; i < count; ++i) {
+            uint8_t* p = row + 8 * i;
+            const uint64_t v = load(p) + load(row + 8 * (i - stride));
+            if (big) {
+                StoreU32BE(p, uint32_t(v >> 32));
+                StoreU32BE(p + 4, uint32_t(v));
+            } else {
+                StoreU32LE(p, uint32_t(v));
+                StoreU32LE(p + 4, uint32_t(v >> 32));
+            }
         }
     }
 }
@@ -98,27 +125,6 @@ bool IsFax(TCompressionType kind) {
     return kind == ctFax3 || kind == ctFax4 || kind == ctFaxRLE || kind == ctFaxRLEW;
 }
 
-// Colours divided by their alpha: the bitmap's alpha is straight, associated alpha is not.
-void Unpremultiply(uint8_t* row, uint32_t width, unsigned bits, bool big) {
-    if (bits == 8) {
-        for (uint32_t x = 0; x < width; ++x, row += 4) {
-            const unsigned a = row[3];
-            if (a == 255) continue;
-            for (int c = 0; c < 3; ++c) row[c] = a == 0 ? 0 : static_cast<uint8_t>(std::min(255u, row[c] * 255u / a));
-        }
-        return;
-    }
-    for (uint32_t x = 0; x < width; ++x, row += 8) {
-        const uint32_t a = big ? LoadU16BE(row + 6) : LoadU16LE(row + 6);
-        if (a == 65535) continue;
-        for (int c = 0; c < 3; ++c) {
-            const uint32_t v = big ? LoadU16BE(row + 2 * c) : LoadU16LE(row + 2 * c);
-            const uint16_t u = a == 0 ? 0 : static_cast<uint16_t>(std::min<uint32_t>(65535, v * 65535u / a));
-            big ? StoreU16BE(row + 2 * c, u) : StoreU16LE(row + 2 * c, u);
-        }
-    }
-}
-
 } // namespace
 
 void TTIFFGraphic::DecodeImage(TStream& stream, TDecoder* decoder, std::vector<uint8_t>& image, uint64_t planeRowBytes,
@@ -134,6 +140,11 @@ void TTIFFGraphic::DecodeImage(TStream& stream, TDecoder* decoder, std::vector<u
     TCardinalArray offsets, counts;
     GetValueList(stream, tiled ? tiff::kTileOffsets : tiff::kStripOffsets, offsets);
     GetValueList(stream, tiled ? tiff::kTileByteCounts : tiff::kStripByteCounts, counts);
+    // Some old writers stored the tiles' places under the strip tags.
+    if (tiled && offsets.empty()) {
+        GetValueList(stream, tiff::kStripOffsets, offsets);
+        GetValueList(stream, tiff::kStripByteCounts, counts);
+    }
 
     // A chunk is a strip (the image's width, RowsPerStrip rows) or a tile.
     const uint64_t chunkWidth = tiled ? p.TileSizeX : width;
@@ -142,13 +153,21 @@ void TTIFFGraphic::DecodeImage(TStream& stream, TDecoder* decoder, std::vector<u
     const uint64_t chunkRowBytes = PackedRowBytes(static_cast<int64_t>(chunkWidth), static_cast<int>(pixelBits));
     // A tile may overhang the image, but not by more than a tile of 4096 pixels would: larger
     // ones only make a few bytes claim a huge buffer.
-    if (!ImageSizeAllowed(static_cast<int64_t>(chunkWidth), static_cast<int64_t>(chunkHeight), static_cast<int>(pixelBits)) ||
+    if (!StoredSizeAllowed(chunkWidth, chunkHeight, pixelBits) ||
         (tiled && (chunkWidth > std::max<uint64_t>(width, 4096) || chunkHeight > std::max<uint64_t>(height, 4096))))
         Fail(vsInvalidImage);
     const uint64_t perPlane = across * down;
     const uint64_t total = std::min<uint64_t>(offsets.size(), perPlane * planes);
-    // Without its byte count a compressed chunk has no known end.
-    if (decoder != nullptr && counts.size() < total) Fail(vsInvalidImage);
+    // A chunk whose byte count is missing or 0 runs, as libtiff reads it, up to the next chunk
+    // that starts after it, or else to the end of the file.
+    std::vector<uint64_t> starts(offsets.begin(), offsets.end());
+    std::sort(starts.begin(), starts.end());
+    const int64_t fileEnd = stream.Size();
+    const auto unknownCount = [&](uint64_t offset) {
+        const auto next = std::upper_bound(starts.begin(), starts.end(), offset);
+        const uint64_t end = next != starts.end() ? *next + StartPosition : uint64_t(fileEnd);
+        return end > offset + StartPosition ? end - offset - StartPosition : 0;
+    };
     p.StripTotal = static_cast<uint32_t>(total);
     p.LineBytes = static_cast<uint32_t>(chunkRowBytes);
 
@@ -161,6 +180,10 @@ void TTIFFGraphic::DecodeImage(TStream& stream, TDecoder* decoder, std::vector<u
 
     const bool reverse = p.Flags.Contains(TImageOption::ioReversed) && !IsFax(p.CompressionKind);
     const bool predictor = p.PredictorKind == 2 && p.CompressionKind != TCompressionType::ctNone;
+    // The floating-point predictor works on the bytes of whole samples.
+    const bool floatPredictor = p.PredictorKind == 3 && p.CompressionKind != TCompressionType::ctNone &&
+                                SampleFormat == TSampleFormat::sfFloat && p.SampleBits % 8 == 0;
+    std::vector<uint8_t> predictorScratch;
     auto* lz77 = dynamic_cast<TLZ77Decoder*>(decoder);
     // Inflate and LZW tell where their output ends: only the rest of the chunk is cleared, after
     // them (a failed whole-stream try of inflate may also have written there).
@@ -171,7 +194,6 @@ void TTIFFGraphic::DecodeImage(TStream& stream, TDecoder* decoder, std::vector<u
     std::vector<uint8_t> scratch;
     const bool direct = image.empty();
     uint64_t converted = 0;  // rows already in the bitmap, when converted strip by strip
-    const int64_t fileEnd = stream.Size();
     for (uint64_t s = 0; s < total; ++s) {
         const uint64_t plane = s / perPlane, r = s % perPlane;
         const uint64_t y0 = (r / across) * chunkHeight, x0 = (r % across) * chunkWidth;
@@ -179,7 +201,8 @@ void TTIFFGraphic::DecodeImage(TStream& stream, TDecoder* decoder, std::vector<u
         const uint64_t decodedBytes = storedBytes(rows);
 
         const int64_t position = StartPosition + int64_t(offsets[s]);
-        uint64_t wanted = s < counts.size() ? counts[s] : decodedBytes;
+        const bool counted = s < counts.size() && counts[s] != 0;
+        uint64_t wanted = counted ? counts[s] : decoder != nullptr ? unknownCount(offsets[s]) : decodedBytes;
         if (decoder == nullptr) wanted = std::min(wanted, decodedBytes);
         wanted = std::min<uint64_t>(wanted, position < fileEnd ? uint64_t(fileEnd - position) : 0);
         // Uncompressed data is read straight into the chunk (wanted never exceeds it).
@@ -218,7 +241,8 @@ void TTIFFGraphic::DecodeImage(TStream& stream, TDecoder* decoder, std::vector<u
         for (uint64_t y = 0; y < rowsInImage; ++y) {
             uint8_t* row = firstRow + y * chunkRowBytes;
             if (predictor) UndoPredictor(row, chunkWidth, planeSamples, p.SampleBits, big);
-            ScaleYCbCrCodes(row, chunkWidth, static_cast<uint32_t>(plane));
+            if (floatPredictor) UndoFloatPredictor(row, chunkWidth * planeSamples, planeSamples, p.SampleBits / 8, big, predictorScratch);
+            RemapCodes(row, chunkWidth, static_cast<uint32_t>(plane));
             if (direct) {
                 ConvertRow(row, 0, static_cast<uint32_t>(y0 + y), scratch);
                 phase.Row(static_cast<uint32_t>(y0 + y), static_cast<uint32_t>(height));
@@ -231,7 +255,7 @@ void TTIFFGraphic::DecodeImage(TStream& stream, TDecoder* decoder, std::vector<u
     // Rows no strip reaches are converted from zero samples, as a short strip's are.
     if (direct && converted < height) {
         std::vector<uint8_t> zeros(static_cast<size_t>(planeRowBytes), 0);
-        ScaleYCbCrCodes(zeros.data(), width, 0);
+        RemapCodes(zeros.data(), width, 0);
         for (uint64_t y = converted; y < height; ++y) {
             ConvertRow(zeros.data(), 0, static_cast<uint32_t>(y), scratch);
             phase.Row(static_cast<uint32_t>(y), static_cast<uint32_t>(height));
@@ -239,15 +263,15 @@ void TTIFFGraphic::DecodeImage(TStream& stream, TDecoder* decoder, std::vector<u
     }
 }
 
-void TTIFFGraphic::ScaleYCbCrCodes(uint8_t* row, uint64_t width, uint32_t plane) const {
-    if (YCbCrCodes.empty()) return;
+void TTIFFGraphic::RemapCodes(uint8_t* row, uint64_t width, uint32_t plane) const {
+    if (CodeMaps.empty()) return;
     if (ImageProperties.PlanarLayout == 2) {
         if (plane < 3)
-            for (uint64_t x = 0; x < width; ++x) row[x] = YCbCrCodes[plane][row[x]];
+            for (uint64_t x = 0; x < width; ++x) row[x] = CodeMaps[plane][row[x]];
         return;
     }
     for (uint64_t x = 0; x < width; ++x, row += StoredSamples)
-        for (size_t k = 0; k < 3; ++k) row[k] = YCbCrCodes[k][row[k]];
+        for (size_t k = 0; k < 3; ++k) row[k] = CodeMaps[k][row[k]];
 }
 
 void TTIFFGraphic::ConvertRows(const std::vector<uint8_t>& image, uint64_t planeRowBytes, TProgressPhase& phase) {
@@ -261,17 +285,13 @@ void TTIFFGraphic::ConvertRows(const std::vector<uint8_t>& image, uint64_t plane
 
 void TTIFFGraphic::ConvertRow(const uint8_t* stored, uint64_t planeStride, uint32_t y, std::vector<uint8_t>& scratch) {
     const TImageProperties& p = ImageProperties;
-    const bool big = p.Flags.Contains(TImageOption::ioBigEndian);
     const uint32_t width = p.ImageWidth;
-    const uint32_t planes = p.PlanarLayout == 2 ? StoredSamples : 1;
-    const uint32_t kept = ColorManager.SourceSamplesPerPixel();
-    const bool jpeg = p.CompressionKind == TCompressionType::ctJPEG;
-    const bool associated = !jpeg && p.Scheme == TColorScheme::csRGBA && !ExtraSampleKinds.empty() && ExtraSampleKinds[0] == 1;
-    const bool gather = planes > 1 || kept != StoredSamples || associated;
+    if (RowRoute == TRowRoute::rrWiden) return WidenRow(stored, planeStride, y, scratch);
     const uint8_t* source = stored;
-    if (gather) {
+    if (RowRoute == TRowRoute::rrGather) {
         // Planes and skipped samples are handled whole bytes at a time.
-        if (p.SampleBits % 8 != 0) Fail(vsInvalidColorFormat);
+        const uint32_t planes = p.PlanarLayout == 2 ? StoredSamples : 1;
+        const uint32_t kept = ColorManager.SourceSamplesPerPixel();
         const unsigned sampleBytes = p.SampleBits / 8;
         scratch.resize(size_t(width) * kept * sampleBytes);
         uint8_t* out = scratch.data();
@@ -281,10 +301,89 @@ void TTIFFGraphic::ConvertRow(const uint8_t* stored, uint64_t planeStride, uint3
                                                : (uint64_t(x) * StoredSamples + k) * sampleBytes;
                 std::memcpy(out, stored + at, sampleBytes);
             }
-        if (associated) Unpremultiply(scratch.data(), width, p.SampleBits, big);
         source = scratch.data();
     }
     ColorManager.ConvertRow({source}, ScanLine(static_cast<int>(y)), width, 0xFF);
+}
+
+void TTIFFGraphic::WidenRow(const uint8_t* stored, uint64_t planeStride, uint32_t y, std::vector<uint8_t>& scratch) {
+    const TImageProperties& p = ImageProperties;
+    const uint32_t width = p.ImageWidth;
+    const bool planar = p.PlanarLayout == 2 && StoredSamples > 1;
+    const uint32_t colors = ColorManager.SourceSamplesPerPixel();
+    const bool alpha = AlphaSample >= 0;
+    const uint32_t n = colors + (alpha ? 1 : 0);
+    const bool indexed = ColorManager.SourceColorScheme() == TColorScheme::csIndexed;
+    const TSampleLayout layout{p.SampleBits, SampleFormat, p.Flags.Contains(TImageOption::ioBigEndian)};
+    if (alpha && !AssociatedAlpha && !planar && p.SampleBits == 8 && SampleFormat == TSampleFormat::sfUnsigned &&
+        ColorManager.SourceColorScheme() == TColorScheme::csRGB) {
+        // The commonest: 8-bit red, green, blue and straight alpha, reordered as they are.
+        uint8_t* line = ScanLine(static_cast<int>(y));
+        const uint32_t a = static_cast<uint32_t>(AlphaSample);
+        const uint8_t* pixel = stored;
+        for (uint8_t* end = line + 4 * size_t(width); line < end; line += 4, pixel += StoredSamples) {
+            line[0] = pixel[2];
+            line[1] = pixel[1];
+            line[2] = pixel[0];
+            line[3] = pixel[a];
+        }
+        return;
+    }
+    // 16-bit levels of the n samples of every pixel; in scratch the 8-bit colour samples, then
+    // the converted colours of a row with alpha.
+    WideLevels.resize(size_t(width) * n);
+    uint16_t* levels = WideLevels.data();
+    const size_t colorBytes = size_t(width) * colors;
+    scratch.resize(colorBytes + (alpha ? size_t(width) * 3 : 0));
+    uint8_t* eight = scratch.data();
+    uint8_t* converted = eight + colorBytes;
+    for (uint32_t k = 0; k < n; ++k) {
+        const uint32_t sample = k < colors ? k : static_cast<uint32_t>(AlphaSample);
+        const bool raw = indexed && k < colors;
+        if (planar)
+            UnpackSamples(layout, stored + sample * planeStride, 0, 1, width, levels + k, n, raw);
+        else
+            UnpackSamples(layout, stored, sample, StoredSamples, width, levels + k, n, raw);
+    }
+    // Associated alpha: the colours were multiplied by it; the bitmap's alpha is straight.
+    if (alpha && AssociatedAlpha && !indexed)
+        for (uint32_t x = 0; x < width; ++x) {
+            uint16_t* pixel = levels + size_t(x) * n;
+            const uint32_t a = pixel[colors];
+            if (a == 65535) continue;
+            const double scale = a == 0 ? 0 : 65535.0 / a;
+            for (uint32_t k = 0; k < colors; ++k) pixel[k] = static_cast<uint16_t>(std::min(65535.0, pixel[k] * scale + 0.5));
+        }
+    // 16-bit levels to 8 bits, rounded; indices stay as they are.
+    for (uint32_t x = 0; x < width; ++x)
+        for (uint32_t k = 0; k < colors; ++k) {
+            const uint32_t v = levels[size_t(x) * n + k];
+            eight[size_t(x) * colors + k] = static_cast<uint8_t>(indexed ? std::min<uint32_t>(v, 255) : (v * 255 + 32767) / 65535);
+        }
+    uint8_t* line = ScanLine(static_cast<int>(y));
+    if (!alpha) {
+        ColorManager.ConvertRow({eight}, line, width, 0xFF);
+        return;
+    }
+    const uint16_t* alphaLevel = levels + colors;
+    if (ColorManager.SourceColorScheme() == TColorScheme::csRGB) {
+        // Red, green, blue: only the order changes.
+        for (uint32_t x = 0; x < width; ++x, line += 4, eight += 3, alphaLevel += n) {
+            line[0] = eight[2];
+            line[1] = eight[1];
+            line[2] = eight[0];
+            line[3] = static_cast<uint8_t>((*alphaLevel * 255u + 32767) / 65535);
+        }
+        return;
+    }
+    if (AlphaColors.empty()) ColorManager.ConvertRow({eight}, converted, width, 0xFF);
+    for (uint32_t x = 0; x < width; ++x, line += 4, alphaLevel += n) {
+        const uint8_t* bgr = AlphaColors.empty() ? converted + 3 * size_t(x) : AlphaColors[eight[x]].data();
+        line[0] = bgr[0];
+        line[1] = bgr[1];
+        line[2] = bgr[2];
+        line[3] = static_cast<uint8_t>((*alphaLevel * 255u + 32767) / 65535);
+    }
 }
 
 } // namespace vermaline

@@ -14,6 +14,15 @@ namespace {
 
 uint16_t Swap16(uint16_t v) { return static_cast<uint16_t>((v >> 8) | (v << 8)); }
 
+uint64_t Load64(const uint8_t* p, bool big) {
+    return big ? (uint64_t(LoadU32BE(p)) << 32) | LoadU32BE(p + 4) : (uint64_t(LoadU32LE(p + 4)) << 32) | LoadU32LE(p);
+}
+
+void Store64LE(uint8_t* p, uint64_t v) {
+    StoreU32LE(p, uint32_t(v));
+    StoreU32LE(p + 4, uint32_t(v >> 32));
+}
+
 bool IsBigEndian(const TImageProperties& p) { return p.Flags.Contains(TImageOption::ioBigEndian); }
 
 TCompressionType CompressionOf(uint32_t code) {
@@ -40,21 +49,42 @@ TCompressionType CompressionOf(uint32_t code) {
     case 32909: return ctPixarLog;
     case 32947: return ctDCS;
     case 34661: return ctJBIG;
+    case 34925: return ctLZMA;
+    case 50000: return ctZstd;
+    case 50001: return ctWebP;
     default: return ctUnknown;
     }
 }
 
-TColorScheme SchemeOf(uint32_t photometric, uint32_t samples) {
+TColorScheme SchemeOf(uint32_t photometric, bool alpha) {
     using enum TColorScheme;
     switch (photometric) {
     case 0:
-    case 1: return csG;
-    case 2: return samples >= 4 ? csRGBA : csRGB;
+    case 1: return alpha ? csGA : csG;
+    case 2: return alpha ? csRGBA : csRGB;
     case 3: return csIndexed;
     case 5: return csCMYK;
     case 6: return csYCbCr;
-    case 8: return csCIELab;
+    case 8:
+    case 9:
+    case 10: return csCIELab;  // CIE L*a*b*, and the ICC's and the ITU's encodings of it
     default: return csUnknown;
+    }
+}
+
+// Colour samples of a pixel by photometric interpretation; 0 when it does not say.
+uint32_t ColorSamplesOf(uint32_t photometric) {
+    switch (photometric) {
+    case 0:
+    case 1:
+    case 3: return 1;
+    case 2:
+    case 6:
+    case 8:
+    case 9:
+    case 10: return 3;
+    case 5: return 4;
+    default: return 0;
     }
 }
 
@@ -71,7 +101,7 @@ const TTruncation& TIFFTruncation() {
 }
 
 uint32_t TIFFFieldTypeSize(uint16_t fieldType) {
-    static constexpr std::array<uint8_t, 14> kSizes{0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
+    static constexpr std::array<uint8_t, 19> kSizes{0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4, 0, 0, 8, 8, 8};
     return fieldType < kSizes.size() ? kSizes[fieldType] : 0;
 }
 
@@ -84,38 +114,68 @@ bool TTIFFGraphic::CanLoad(TStream& stream) {
     const bool big = header[0] == 'M' && header[1] == 'M';
     if (!big && !(header[0] == 'I' && header[1] == 'I')) return false;
     const uint16_t version = big ? LoadU16BE(header + 2) : LoadU16LE(header + 2);
+    if (version == 43) {
+        // BigTIFF: offset size 8, a zero word, then the 8-byte offset.
+        uint8_t rest[8];
+        if (left < 16 || stream.Read(rest, 8) != 8) return false;
+        const uint16_t size = big ? LoadU16BE(header + 4) : LoadU16LE(header + 4);
+        return size == 8 && Load64(rest, big) < static_cast<uint64_t>(left);
+    }
     const uint32_t offset = big ? LoadU32BE(header + 4) : LoadU32LE(header + 4);
     return version == 42 && offset < static_cast<uint64_t>(left);
 }
 
-void TTIFFGraphic::ReadIFD(TStream& stream, uint32_t offset) {
+void TTIFFGraphic::ReadIFD(TStream& stream, uint64_t offset) {
     TStreamBytes in(stream, TIFFTruncation());
     in.Seek(StartPosition + offset);
     const bool big = IsBigEndian(ImageProperties);
-    const uint16_t count = big ? in.ReadU16BE() : in.ReadU16LE();
-    const std::vector<uint8_t> raw = in.ReadBlock(uint64_t(count) * 12);
-    IFDEntries.resize(count);
+    uint64_t count;
+    if (BigTIFF) {
+        uint8_t field[8];
+        in.Read(field, 8);
+        count = Load64(field, big);
+    } else {
+        count = big ? in.ReadU16BE() : in.ReadU16LE();
+    }
+    // An IFD's entries are sorted tags, at most one per tag number.
+    if (count > 65536) RaiseGraphicErrorFmt(vsInvalidImage, {kTIFFLabel});
+    const unsigned entryBytes = BigTIFF ? 20 : 12;
+    const std::vector<uint8_t> raw = in.ReadBlock(count * entryBytes);
+    IFDEntries.resize(static_cast<size_t>(count));
     // Read as little-endian words; SwapIFD puts a big-endian file's entries in native order.
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t* e = &raw[i * 12];
-        IFDEntries[i] = TIFDEntry{LoadU16LE(e), LoadU16LE(e + 2), LoadU32LE(e + 4), LoadU32LE(e + 8)};
+    for (size_t i = 0; i < IFDEntries.size(); ++i) {
+        const uint8_t* e = &raw[i * entryBytes];
+        // More values than 2^32 are no tag of an image: counted as none. The count is kept as
+        // the file orders it, for SwapIFD.
+        const uint64_t valueCount = BigTIFF ? Load64(e + 4, big) : big ? LoadU32BE(e + 4) : LoadU32LE(e + 4);
+        const uint32_t count32 = valueCount > UINT32_MAX ? 0 : uint32_t(valueCount);
+        const uint64_t field = BigTIFF ? Load64(e + 12, false) : LoadU32LE(e + 8);
+        IFDEntries[i] = TIFDEntry{LoadU16LE(e), LoadU16LE(e + 2), big ? SwapLong(count32) : count32, field};
     }
     if (big) SwapIFD();
     SortIFD();
 }
 
 void TTIFFGraphic::SwapIFD() {
+    const unsigned limit = BigTIFF ? 8 : 4;
     for (TIFDEntry& entry : IFDEntries) {
         entry.TagCode = Swap16(entry.TagCode);
         entry.FieldType = Swap16(entry.FieldType);
         entry.ValueCount = SwapLong(entry.ValueCount);
         const uint32_t size = TIFFFieldTypeSize(entry.FieldType);
-        uint8_t field[4];
-        StoreU32LE(field, entry.ValueOrOffset);  // the four bytes as the file holds them
-        if (uint64_t(size) * entry.ValueCount > 4 || size == 4) {
-            entry.ValueOrOffset = LoadU32BE(field);
-        } else if (size == 2) {
-            entry.ValueOrOffset = uint32_t(LoadU16BE(field)) | (uint32_t(LoadU16BE(field + 2)) << 16);
+        uint8_t field[8];
+        Store64LE(field, entry.ValueOrOffset);  // the bytes as the file holds them
+        if (size == 0 || uint64_t(size) * entry.ValueCount > limit) {
+            entry.ValueOrOffset = BigTIFF ? Load64(field, true) : LoadU32BE(field);
+        } else if (size > 1) {
+            // Inline values converted one by one in their own width, the first lowest.
+            uint64_t value = 0;
+            for (unsigned i = 0; i * size < limit; ++i) {
+                const uint8_t* p = field + i * size;
+                const uint64_t v = size == 2 ? LoadU16BE(p) : size == 4 ? LoadU32BE(p) : Load64(p, true);
+                value |= size == 8 ? v : v << (8 * size * i);
+            }
+            entry.ValueOrOffset = value;
         }
         // Bytes stay as they are: the first one is already the lowest-order.
     }
@@ -137,25 +197,28 @@ uint32_t TTIFFGraphic::GetValue(uint32_t tag, uint32_t defaultValue) const {
     uint32_t index;
     if (!FindTag(tag, index)) return defaultValue;
     const TIFDEntry& e = IFDEntries[index];
-    if (e.ValueCount != 1) return e.ValueOrOffset;
+    if (e.ValueCount != 1) return static_cast<uint32_t>(e.ValueOrOffset);
     switch (e.FieldType) {
     case tiff::kByte: return e.ValueOrOffset & 0xFF;
     case tiff::kShort:
     case tiff::kSShort: return e.ValueOrOffset & 0xFFFF;
     case tiff::kLong:
-    case tiff::kSLong: return e.ValueOrOffset;
+    case tiff::kSLong: return static_cast<uint32_t>(e.ValueOrOffset);
+    case tiff::kLong8:
+    case tiff::kSLong8:
+    case tiff::kIFD8: return e.ValueOrOffset > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(e.ValueOrOffset);
     default: return defaultValue;
     }
 }
 
 std::vector<uint8_t> TTIFFGraphic::ValueBytes(TStream& stream, const TIFDEntry& e) {
     const uint64_t bytes = uint64_t(TIFFFieldTypeSize(e.FieldType)) * e.ValueCount;
-    if (bytes <= 4) {
+    if (bytes <= (BigTIFF ? 8u : 4u)) {
         // Inline values are in native order, first value lowest: laid out little-endian they
         // read back value by value the same way in either file byte order.
-        std::vector<uint8_t> field(4);
+        std::vector<uint8_t> field(8);
         const uint32_t size = TIFFFieldTypeSize(e.FieldType);
-        StoreU32LE(field.data(), e.ValueOrOffset);
+        Store64LE(field.data(), e.ValueOrOffset);
         field.resize(static_cast<size_t>(bytes));
         if (IsBigEndian(ImageProperties)) {
             // ValueAt reads the file's order; give it the values as a big-endian file holds them.
@@ -175,6 +238,11 @@ uint32_t TTIFFGraphic::ValueAt(const std::vector<uint8_t>& bytes, uint16_t field
     switch (size) {
     case 1: return p[0];
     case 2: return big ? LoadU16BE(p) : LoadU16LE(p);
+    case 8: {
+        // BigTIFF's 8-byte integers; offsets beyond 4 GiB lie outside every file read here.
+        const uint64_t v = Load64(p, big);
+        return v > UINT32_MAX ? UINT32_MAX : uint32_t(v);
+    }
     default: return big ? LoadU32BE(p) : LoadU32LE(p);
     }
 }
@@ -196,7 +264,7 @@ float TTIFFGraphic::GetFloatValue(TStream& stream, uint32_t tag, float defaultVa
         GetValueList(stream, tag, values);
         return values.empty() ? defaultValue : values[0];
     }
-    case tiff::kFloat: return std::bit_cast<float>(e.ValueOrOffset);
+    case tiff::kFloat: return std::bit_cast<float>(static_cast<uint32_t>(e.ValueOrOffset));
     default: return defaultValue;
     }
 }
@@ -222,7 +290,10 @@ void TTIFFGraphic::GetValueList(TStream& stream, uint32_t tag, TCardinalArray& v
     if (!FindTag(tag, index) || IFDEntries[index].ValueCount == 0) return;
     const TIFDEntry e = IFDEntries[index];
     const uint32_t size = TIFFFieldTypeSize(e.FieldType);
-    if (size == 0 || size > 4) return;
+    // Integers of 1 to 8 bytes; rationals and floating point have no integer value.
+    const bool integer = size == 1 || size == 2 || e.FieldType == tiff::kLong || e.FieldType == tiff::kSLong ||
+                         e.FieldType == tiff::kIFD || (size == 8 && e.FieldType >= tiff::kLong8);
+    if (!integer) return;
     const std::vector<uint8_t> bytes = ValueBytes(stream, e);
     values.resize(e.ValueCount);
     for (size_t i = 0; i < values.size(); ++i) values[i] = ValueAt(bytes, e.FieldType, i);
@@ -279,19 +350,42 @@ bool TTIFFGraphic::ReadImageProperties(TStream& stream, uint32_t imageIndex) {
     const bool big = header[0] == 'M' && header[1] == 'M';
     if (big) p.Flags.Include(TImageOption::ioBigEndian);
     p.FileVersion = big ? LoadU16BE(header + 2) : LoadU16LE(header + 2);
-    p.IFDOffset = big ? LoadU32BE(header + 4) : LoadU32LE(header + 4);
-    if (p.FileVersion != 42) return false;
+    BigTIFF = p.FileVersion == 43;
+    uint64_t offset;
+    if (BigTIFF) {
+        // Offset size 8 and a zero word, then the 8-byte offset of the first IFD.
+        if ((big ? LoadU16BE(header + 4) : LoadU16LE(header + 4)) != 8 || in.Remaining() < 8) return false;
+        uint8_t field[8];
+        in.Read(field, 8);
+        offset = Load64(field, big);
+    } else {
+        if (p.FileVersion != 42) return false;
+        offset = big ? LoadU32BE(header + 4) : LoadU32LE(header + 4);
+    }
+    // IFDs are 4 GiB into no file this reader holds in memory.
+    if (offset > UINT32_MAX) return false;
+    p.IFDOffset = static_cast<uint32_t>(offset);
 
-    uint32_t offset = p.IFDOffset;
+    const unsigned entryBytes = BigTIFF ? 20 : 12;
     for (; imageIndex > 0; --imageIndex) {
         in.Seek(StartPosition + offset);
-        const uint16_t count = big ? in.ReadU16BE() : in.ReadU16LE();
-        in.Skip(uint64_t(count) * 12);
-        offset = big ? in.ReadU32BE() : in.ReadU32LE();
-        if (offset == 0) return false;
+        uint8_t field[8];
+        if (BigTIFF) {
+            in.Read(field, 8);
+            const uint64_t count = Load64(field, big);
+            if (count > 65536) return false;
+            in.Skip(count * entryBytes);
+            in.Read(field, 8);
+            offset = Load64(field, big);
+        } else {
+            const uint16_t count = big ? in.ReadU16BE() : in.ReadU16LE();
+            in.Skip(uint64_t(count) * entryBytes);
+            offset = big ? in.ReadU32BE() : in.ReadU32LE();
+        }
+        if (offset == 0 || offset > UINT32_MAX) return false;
     }
     ReadIFD(stream, offset);
-    p.IFDOffset = offset;
+    p.IFDOffset = static_cast<uint32_t>(offset);
 
     p.ImageWidth = GetValue(tiff::kImageWidth, 0);
     p.ImageHeight = GetValue(tiff::kImageLength, 0);
@@ -309,16 +403,37 @@ bool TTIFFGraphic::ReadImageProperties(TStream& stream, uint32_t imageIndex) {
 
     Photometric = GetValue(tiff::kPhotometric, 0);
     GetValueList(stream, tiff::kExtraSamples, ExtraSampleKinds);
-    uint32_t samples = StoredSamples;
-    const uint32_t extra = static_cast<uint32_t>(std::min<size_t>(ExtraSampleKinds.size(), samples));
-    // Only a leading associated alpha of an RGB image is kept; every other extra sample is
-    // skipped pixel by pixel.
-    if (extra > 0) samples = Photometric == 2 && ExtraSampleKinds[0] == 1 ? samples - extra + 1 : samples - extra;
+    const uint32_t extra = static_cast<uint32_t>(std::min<size_t>(ExtraSampleKinds.size(), StoredSamples));
+    ColorSamples = std::max<uint32_t>(StoredSamples - extra, 1);
+    const uint32_t colors = ColorSamplesOf(Photometric);
+    if (colors != 0 && StoredSamples >= colors) ColorSamples = colors;
+    // The first extra sample that is alpha, associated (1: colours premultiplied) or not (2);
+    // unspecified ones (0) are skipped. A fourth sample of RGB without ExtraSamples is taken
+    // for alpha, as ImageMagick takes it.
+    AlphaSample = -1;
+    AssociatedAlpha = false;
+    for (uint32_t i = 0; i < ExtraSampleKinds.size() && ColorSamples + i < StoredSamples; ++i)
+        if (ExtraSampleKinds[i] == 1 || ExtraSampleKinds[i] == 2) {
+            AlphaSample = static_cast<int32_t>(ColorSamples + i);
+            AssociatedAlpha = ExtraSampleKinds[i] == 1;
+            break;
+        }
+    if (ExtraSampleKinds.empty() && Photometric == 2 && StoredSamples == 4) AlphaSample = 3;
+    const uint32_t samples = ColorSamples + (AlphaSample >= 0 ? 1 : 0);
     p.SampleCount = static_cast<uint8_t>(std::min<uint32_t>(samples, 255));
     p.PixelBits = static_cast<uint8_t>(std::min<uint32_t>(uint32_t(p.SampleBits) * p.SampleCount, 255));
+    TCardinalArray formats;
+    GetValueList(stream, tiff::kSampleFormat, formats);
+    switch (formats.empty() ? 1 : formats[0]) {
+    case 2: SampleFormat = TSampleFormat::sfSigned; break;
+    case 3: SampleFormat = TSampleFormat::sfFloat; break;
+    default: SampleFormat = TSampleFormat::sfUnsigned; break;  // 1, and 4 (undefined data)
+    }
+    Orientation = GetValue(tiff::kOrientation, 1);
 
-    p.CompressionKind = CompressionOf(GetValue(tiff::kCompression, 0));
-    p.Scheme = SchemeOf(Photometric, p.SampleCount);
+    // A file without Compression is uncompressed, the format's default.
+    p.CompressionKind = CompressionOf(GetValue(tiff::kCompression, 1));
+    p.Scheme = SchemeOf(Photometric, AlphaSample >= 0);
     if (Photometric == 0) p.Flags.Include(TImageOption::ioMinIsWhite);
     if (p.Scheme == TColorScheme::csYCbCr) {
         GetValueList(stream, tiff::kYCbCrSubSampling, p.ChromaSubsampling);

@@ -12,7 +12,8 @@ const TTruncation& TIFFTruncation();
 namespace tiff {
 
 enum : uint16_t {
-    kByte = 1, kAscii, kShort, kLong, kRational, kSByte, kUndefined, kSShort, kSLong, kSRational, kFloat, kDouble,
+    kByte = 1, kAscii, kShort, kLong, kRational, kSByte, kUndefined, kSShort, kSLong, kSRational, kFloat, kDouble, kIFD,
+    kLong8 = 16, kSLong8, kIFD8,
 };
 
 enum : uint16_t {
@@ -23,6 +24,7 @@ enum : uint16_t {
     kPhotometric = 262,
     kFillOrder = 266,
     kStripOffsets = 273,
+    kOrientation = 274,
     kSamplesPerPixel = 277,
     kRowsPerStrip = 278,
     kStripByteCounts = 279,
@@ -39,6 +41,7 @@ enum : uint16_t {
     kTileOffsets = 324,
     kTileByteCounts = 325,
     kExtraSamples = 338,
+    kSampleFormat = 339,
     kJPEGTables = 347,
     kYCbCrCoefficients = 529,
     kYCbCrSubSampling = 530,

@@ -1,11 +1,15 @@
 // CMYK, CIE L*a*b*, YCbCr and PhotoYCC sources: worked values, a grid of every 17th value per
 // channel against references computed here, planar against interleaved, and byte swapping.
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <sstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "color_test_util.h"
+#include "tests/support/oracle.h"
 
 namespace vermaline {
 namespace {
@@ -76,27 +80,25 @@ TEST(RowCMYK, GridAgainstReference) {
     }
 }
 
-// CIE L*a*b* to XYZ (white X = Y = Z = 1) and to RGB, straight from the definitions.
+// CIE L*a*b* to XYZ (D65 white), to linear sRGB and through the sRGB transfer curve, straight
+// from the definitions.
 struct LabCase {
     bool byteRange;
     bool chromaOffset;
 };
 
 std::array<int, 3> LabReference(double L, double a, double b) {
-    double X, Y, Z;
-    if (L < 7.9996) {
-        Y = L / 903.3;
-        X = Y + a / 3893.5;
-        Z = Y - b / 1557.4;
-    } else {
-        const double fy = (L + 16) / 116;
-        Y = std::pow(fy, 3);
-        X = std::pow(fy + a / 500, 3);
-        Z = std::pow(fy - b / 200, 3);
-    }
-    const auto q = [](double v) { return Clamp255(std::round(255 * v)); };
-    return {q(2.998 * X - 1.458 * Y - 0.541 * Z), q(-0.952 * X + 1.893 * Y + 0.059 * Z),
-            q(0.099 * X - 0.198 * Y + 1.099 * Z)};
+    const double e = 216.0 / 24389.0, k = 24389.0 / 27.0;
+    const double fy = (L + 16) / 116, fx = fy + a / 500, fz = fy - b / 200;
+    const double X = 0.950456 * (std::pow(fx, 3) > e ? std::pow(fx, 3) : (116 * fx - 16) / k);
+    const double Y = L > k * e ? std::pow(fy, 3) : L / k;
+    const double Z = 1.088754 * (std::pow(fz, 3) > e ? std::pow(fz, 3) : (116 * fz - 16) / k);
+    const auto q = [](double v) {
+        v = std::clamp(v, 0.0, 1.0);
+        return Clamp255(std::round(255 * (v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055)));
+    };
+    return {q(3.2404542 * X - 1.5371385 * Y - 0.4985314 * Z), q(-0.9692660 * X + 1.8760108 * Y + 0.0415560 * Z),
+            q(0.0556434 * X - 0.2040259 * Y + 1.0572252 * Z)};
 }
 
 TEST(RowLab, WhiteFromUnsignedEncoding) {
@@ -106,6 +108,24 @@ TEST(RowLab, WhiteFromUnsignedEncoding) {
     m.SourceFlags = {coLabByteRange, coLabChromaOffset};
     EXPECT_EQ(test::Convert(m, {255, 128, 128}, 1, 3), (Bytes{255, 255, 255}));
     EXPECT_EQ(test::Convert(m, {0, 128, 128}, 1, 3), (Bytes{0, 0, 0}));
+}
+
+// ImageMagick's own L*a*b* to sRGB conversion of the same values (its "cielab()" colours).
+TEST(RowLab, AgreesWithImageMagick) {
+    const std::vector<std::array<int, 3>> labs{{136, 80, 67},  {224, -87, 83}, {82, 79, -109}, {137, 0, -1},
+                                               {181, -65, 43}, {250, -3, 5},   {40, 20, 20},   {12, -5, 3}};
+    for (const auto& lab : labs) {
+        const double L = lab[0] / 2.55;
+        std::ostringstream command;
+        command << "convert -size 1x1 'xc:cielab(" << L << "," << lab[1] << "," << lab[2] << ")' -colorspace sRGB -depth 8 rgb:-";
+        const std::string rgb = test::Capture(command.str());
+        ASSERT_EQ(rgb.size(), 3u) << command.str();
+        TColorManager m;
+        test::Configure(m, ManagerSetup{csCIELab, csRGB});
+        m.SourceFlags = {coLabByteRange};
+        const Bytes out = test::Convert(m, {uint8_t(lab[0]), uint8_t(int8_t(lab[1])), uint8_t(int8_t(lab[2]))}, 1, 3);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(out[c], uint8_t(rgb[c]), 1) << command.str();
+    }
 }
 
 TEST(RowLab, GridAgainstReference) {

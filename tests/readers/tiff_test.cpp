@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,9 +58,9 @@ TEST(TIFFReader, LoadsWhatPillowLoads) {
     ASSERT_GT(names.size(), 100u);
     for (const std::string& name : names) {
         const std::string path = Fixtures() + "/" + name;
-        if (Contains(name, "lab")) continue;  // below, against linear light
-        // Pillow clips 16-bit grey to 8 bits and does not read back its YCbCr files.
-        const bool magick = Contains(name, "grey16") || Contains(name, "ycbcr");
+        // Pillow clips 16-bit grey to 8 bits, does not read back its YCbCr files and reads
+        // L*a*b* as it is stored.
+        const bool magick = Contains(name, "grey16") || Contains(name, "ycbcr") || Contains(name, "lab");
         const auto expected = Contains(name, "ycbcrsub") ? LibtiffDecode(path) : magick ? MagickDecode(path) : PillowDecode(path);
         if (!expected) {
             ADD_FAILURE() << name << ": no reference pixels";
@@ -74,7 +75,15 @@ TEST(TIFFReader, LoadsWhatPillowLoads) {
         }
         // JPEG within 2 levels; YCbCr within the rounding of two conversions, video-range YCbCr
         // within 3 (its codes are rescaled to whole codes first; libtiff keeps the fractions).
-        const int tolerance = Contains(name, "jpeg") ? 2 : Contains(name, "video") ? 3 : Contains(name, "ycbcr") ? 1 : 0;
+        // Premultiplied colours within the rounding of their conversion. L*a*b* within 20:
+        // ImageMagick reads a negative a* or b* one unit too high (191, that is -65, as -64) and
+        // rounds L*a*b* to 8 bits once more before its conversion; its conversion of the same
+        // L*a*b* values agrees within 1 (RowLab.AgreesWithImageMagick, TIFFReader.LabEncodings).
+        const int tolerance = Contains(name, "jpeg")                                  ? 2
+                            : Contains(name, "video")                                 ? 3
+                            : Contains(name, "lab")                                   ? 20
+                            : Contains(name, "ycbcr") || Contains(name, "associated") ? 1
+                                                                                      : 0;
         EXPECT_LE(MaxDifference(ToRgba(*image), *expected, image->AlphaChannel()), tolerance) << name;
     }
 }
@@ -91,18 +100,6 @@ TEST(TIFFReader, OurWritersEarlierFilesLoad) {
         EXPECT_EQ(image->Width(), 5) << name;
         EXPECT_EQ(MaxDifference(ToRgba(*image), *expected, image->AlphaChannel()), 0) << name;
     }
-}
-
-// The colour manager turns L*a*b* into linear-light RGB (no sRGB transfer curve): ImageMagick's
-// linear RGB of the same file is the reference.
-TEST(TIFFReader, LabLoadsAsLinearRGB) {
-    const std::string path = Fixtures() + "/im_lab.tif";
-    const std::string linear = TempDir() + "/lab_linear.png";
-    ASSERT_EQ(test::Run("convert '" + path + "' -colorspace RGB -depth 8 '" + linear + "'"), 0);
-    const auto expected = PillowDecode(linear);
-    ASSERT_TRUE(expected.has_value());
-    // Its matrix is rounded to three decimals.
-    EXPECT_LE(MaxDifference(ToRgba(*Load(path)), *expected), 10);
 }
 
 // ---- Hand-made files ----------------------------------------------------------------------
@@ -230,7 +227,7 @@ TEST(TIFFReader, FieldTypeSizes) {
 }
 
 TEST(TIFFReader, CompressionsWithoutDecoderAreRefused) {
-    for (const uint32_t compression : {6u, 34661u, 34925u, 32766u, 12345u}) {
+    for (const uint32_t compression : {34661u, 32766u, 12345u}) {
         const Bytes file = MakeTIFF(false, {GreyTags(2, 2, {{259, 3, {compression}}})}, Bytes(4, 0));
         try {
             Load(file);
@@ -251,19 +248,19 @@ std::string LoadError(const Bytes& file) {
 }
 
 TEST(TIFFReader, DamagedFilesRaiseTheirMessages) {
-    // A one-sample RGB image; a colour map shorter than 3 × 2^bits; a compressed strip of
-    // unknown length; no width.
+    // A one-sample RGB image; a colour map shorter than 3 × 2^bits; no width.
     EXPECT_EQ(LoadError(MakeTIFF(false, {GreyTags(2, 2, {{262, 3, {2}}})}, Bytes(4, 0))),
               "Format de couleur invalide dans le fichier TIF/TIFF.");
     EXPECT_EQ(LoadError(MakeTIFF(false, {GreyTags(2, 2, {{262, 3, {3}}, {320, 3, std::vector<uint64_t>(700, 0)}})}, Bytes(4, 0))),
               "Ne peux pas charger l'image. La palette du fichier TIF/TIFF est invalide.");
-    std::vector<Tag> noCounts = GreyTags(2, 2, {{259, 3, {32773}}});
-    std::erase_if(noCounts, [](const Tag& t) { return t.code == 279; });
-    EXPECT_EQ(LoadError(MakeTIFF(false, {noCounts}, Bytes(4, 0))),
-              "Ne peux pas charger l'image. Format de fichier TIF/TIFF invalide ou inattendue.");
     EXPECT_EQ(LoadError(MakeTIFF(false, {GreyTags(0, 2)}, Bytes(4, 0))),
               "Ne peux pas charger l'image. Format de fichier TIF/TIFF invalide ou inattendue.");
-    EXPECT_EQ(LoadError(MakeTIFF(false, {GreyTags(2, 2, {{258, 3, {12}}})}, Bytes(4, 0))),
+    // Floating point of 8 bits; indices of 16 bits; signed indices.
+    EXPECT_EQ(LoadError(MakeTIFF(false, {GreyTags(2, 2, {{339, 3, {3}}})}, Bytes(4, 0))),
+              "Format de couleur invalide dans le fichier TIF/TIFF.");
+    EXPECT_EQ(LoadError(MakeTIFF(false, {GreyTags(2, 2, {{262, 3, {3}}, {258, 3, {16}}, {320, 3, std::vector<uint64_t>(3 << 16, 0)}})}, Bytes(8, 0))),
+              "Format de couleur invalide dans le fichier TIF/TIFF.");
+    EXPECT_EQ(LoadError(MakeTIFF(false, {GreyTags(2, 2, {{262, 3, {3}}, {339, 3, {2}}, {320, 3, std::vector<uint64_t>(768, 0)}})}, Bytes(4, 0))),
               "Format de couleur invalide dans le fichier TIF/TIFF.");
 }
 
@@ -302,23 +299,113 @@ TEST(TIFFReader, ShortAndUncountedStrips) {
 }
 
 TEST(TIFFReader, ExtraSamples) {
-    // RGB with a fourth sample: associated alpha keeps it, unassociated alpha is skipped.
-    for (const uint64_t kind : {1, 2}) {
+    // RGB with a fourth sample: associated alpha (colours premultiplied) and unassociated alpha
+    // give straight alpha in a 32-bit bitmap; a sample of unspecified meaning is left out.
+    struct Case {
+        uint64_t kind;
+        Bytes pixels;  // blue, green, red (, alpha) of the two pixels
+    };
+    // 100 × 255 / 128 = 199.2, 50 × 255 / 128 = 99.6, 25 × 255 / 128 = 49.8, rounded.
+    for (const Case& c : {Case{1, {50, 100, 199, 128, 30, 20, 10, 255}}, Case{2, {25, 50, 100, 128, 30, 20, 10, 255}},
+                          Case{0, {25, 50, 100, 30, 20, 10}}}) {
+        SCOPED_TRACE(c.kind);
         const Bytes pixels{100, 50, 25, 128, 10, 20, 30, 255};
         const std::vector<Tag> tags{{256, 3, {2}}, {257, 3, {1}}, {258, 3, {8, 8, 8, 8}}, {259, 3, {1}}, {262, 3, {2}},
-                                    {273, 4, {8}}, {277, 3, {4}}, {279, 4, {8}}, {338, 3, {kind}}};
+                                    {273, 4, {8}}, {277, 3, {4}}, {279, 4, {8}}, {338, 3, {c.kind}}};
         auto image = Load(MakeTIFF(false, {tags}, pixels));
-        EXPECT_EQ(image->ImageProperties.SampleCount, kind == 1 ? 4 : 3);
-        EXPECT_EQ(image->ImageProperties.PixelBits, kind == 1 ? 32 : 24);
-        EXPECT_EQ(image->AlphaChannel(), kind == 1);
+        const bool alpha = c.kind != 0;
+        EXPECT_EQ(image->ImageProperties.SampleCount, alpha ? 4 : 3);
+        EXPECT_EQ(image->ImageProperties.PixelBits, alpha ? 32 : 24);
+        EXPECT_EQ(image->AlphaChannel(), alpha);
         const uint8_t* row = image->ScanLine(0);
-        if (kind == 1) {
-            // Colours divided by alpha: 100 × 255 / 128 = 199.
-            EXPECT_EQ((Bytes{row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7]}), (Bytes{49, 99, 199, 128, 30, 20, 10, 255}));
-        } else {
-            EXPECT_EQ((Bytes{row[0], row[1], row[2], row[3], row[4], row[5]}), (Bytes{25, 50, 100, 30, 20, 10}));
+        EXPECT_EQ(Bytes(row, row + c.pixels.size()), c.pixels);
+    }
+}
+
+TEST(TIFFReader, WithoutCompressionTagTheDataIsUncompressed) {
+    std::vector<Tag> tags = GreyTags(2, 2);
+    std::erase_if(tags, [](const Tag& t) { return t.code == 259; });
+    auto image = Load(MakeTIFF(false, {tags}, Bytes{10, 20, 30, 40}));
+    EXPECT_EQ(image->ImageProperties.CompressionKind, TCompressionType::ctNone);
+    EXPECT_EQ((Bytes{image->ScanLine(0)[0], image->ScanLine(0)[1], image->ScanLine(1)[0], image->ScanLine(1)[1]}),
+              (Bytes{10, 20, 30, 40}));
+}
+
+TEST(TIFFReader, SignedSamplesOffsetByHalfTheirRange) {
+    // The most negative value is black, 0 the middle grey, the largest white, at every width and
+    // in both byte orders: 8-bit grey, 32-bit grey, 16-bit RGB.
+    struct Case {
+        bool big;
+        unsigned bits;
+        unsigned samples;
+        Bytes pixels;  // three pixels: minimum, 0, maximum
+    };
+    const Bytes expected{0, 128, 255};
+    for (const Case& c : {Case{false, 8, 1, {0x80, 0x00, 0x7F}},
+                          Case{true, 32, 1, {0x80, 0, 0, 0, 0, 0, 0, 0, 0x7F, 0xFF, 0xFF, 0xFF}},
+                          Case{false, 32, 1, {0, 0, 0, 0x80, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}},
+                          Case{true, 16, 3, {0x80, 0, 0x80, 0, 0x80, 0, 0, 0, 0, 0, 0, 0, 0x7F, 0xFF, 0x7F, 0xFF, 0x7F, 0xFF}}}) {
+        SCOPED_TRACE(c.bits);
+        std::vector<uint64_t> bits(c.samples, c.bits);
+        const std::vector<Tag> tags = GreyTags(3, 1, {{258, 3, bits}, {262, 3, {c.samples == 3 ? 2u : 1u}}, {277, 3, {c.samples}},
+                                                      {279, 4, {c.pixels.size()}}, {339, 3, std::vector<uint64_t>(c.samples, 2)}});
+        auto image = Load(MakeTIFF(c.big, {tags}, c.pixels));
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(image->GetPixel(x, 0), TColor(expected[x] * 0x010101u)) << x;
+    }
+}
+
+TEST(TIFFReader, LabEncodings) {
+    // The same colours in the CIE encoding (8: a* and b* signed), the ICC's (9: offset by 128)
+    // and the ITU's (10: a* from -85 to 85 and b* from -75 to 125 over the codes), against
+    // ImageMagick's conversion of the L*a*b* values they stand for.
+    struct Colour {
+        double L, a, b;
+    };
+    const std::vector<Colour> colours{{100, 0, 0}, {53.333, 80, 66}, {30, -40, 20}, {75, 10, -60}};
+    const auto itu = [](double v, double low, double high) { return uint8_t(std::lround((v - low) * 255 / (high - low))); };
+    for (const uint64_t photometric : {8u, 9u, 10u}) {
+        SCOPED_TRACE(photometric);
+        Bytes pixels;
+        std::vector<Colour> stored;
+        for (const Colour& c : colours) {
+            const uint8_t l = uint8_t(std::lround(c.L * 2.55));
+            uint8_t a, b;
+            if (photometric == 10) {
+                a = itu(c.a, -85, 85);
+                b = itu(c.b, -75, 125);
+                stored.push_back({l / 2.55, std::round(-85 + a * 170.0 / 255), std::round(-75 + b * 200.0 / 255)});
+            } else {
+                a = uint8_t(int(c.a) + (photometric == 9 ? 128 : 0));
+                b = uint8_t(int(c.b) + (photometric == 9 ? 128 : 0));
+                stored.push_back({l / 2.55, c.a, c.b});
+            }
+            pixels.insert(pixels.end(), {l, a, b});
+        }
+        const std::vector<Tag> tags = GreyTags(4, 1, {{258, 3, {8, 8, 8}}, {262, 3, {photometric}}, {277, 3, {3}}, {279, 4, {12}}});
+        auto image = Load(MakeTIFF(false, {tags}, pixels));
+        for (size_t x = 0; x < stored.size(); ++x) {
+            const std::string rgb = test::Capture("convert -size 1x1 'xc:cielab(" + std::to_string(stored[x].L) + "," +
+                                                  std::to_string(stored[x].a) + "," + std::to_string(stored[x].b) +
+                                                  ")' -colorspace sRGB -depth 8 rgb:-");
+            ASSERT_EQ(rgb.size(), 3u);
+            const uint8_t* bgr = image->ScanLine(0) + 3 * x;
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(bgr[2 - c], uint8_t(rgb[c]), 1) << x << " " << c;
         }
     }
+}
+
+TEST(TIFFReader, PackedSamplesWithASkippedExtraSample) {
+    // 4-bit grey, each pixel followed by a 4-bit sample of unspecified meaning: read sample by
+    // sample, not a byte at a time. JPEG with such samples has nothing to gather whole bytes of.
+    const std::vector<Tag> tags =
+        GreyTags(2, 1, {{258, 3, {4, 4}}, {277, 3, {2}}, {279, 4, {2}}, {338, 3, {0}}});
+    auto image = Load(MakeTIFF(false, {tags}, Bytes{0xF3, 0x07}));
+    EXPECT_EQ(image->GetPixel(0, 0), TColor(0xFFFFFF));
+    EXPECT_EQ(image->GetPixel(1, 0), TColor(0x000000));
+    std::vector<Tag> jpeg = tags;
+    jpeg.push_back({259, 3, {7}});
+    std::erase_if(jpeg, [](const Tag& t) { return t.code == 259 && t.values[0] == 1; });
+    EXPECT_EQ(LoadError(MakeTIFF(false, {jpeg}, Bytes{0xF3, 0x07})), "Format de couleur invalide dans le fichier TIF/TIFF.");
 }
 
 TEST(TIFFReader, ThunderScanStrip) {
@@ -352,6 +439,25 @@ const Bytes& SmallJPEG() {
     return jpeg;
 }
 
+TEST(TIFFReader, OldStyleJPEGInOneInterchangeStream) {
+    // Compression 6 whose JPEGInterchangeFormat is a whole JPEG file (ImageMagick's, 2 x 2 chroma
+    // subsampling), the strip pointing into it, against libtiff.
+    const Bytes& jpeg = SmallJPEG();
+    const uint64_t size = jpeg.size();
+    const Bytes file = MakeTIFF(false, {GreyTags(64, 64, {{258, 3, {8, 8, 8}}, {259, 3, {6}}, {262, 3, {6}}, {277, 3, {3}},
+                                                          {279, 4, {size}}, {513, 4, {8}}, {514, 4, {size}}, {530, 3, {2, 2}}})},
+                                jpeg);
+    const std::string path = TempDir() + "/ojpeg.tif";
+    test::WriteFile(path, file);
+    const auto expected = LibtiffDecode(path);
+    ASSERT_TRUE(expected.has_value());
+    const test::RgbaImage ours = ToRgba(*Load(file));
+    double sum = 0;
+    for (size_t i = 0; i < ours.rgba.size(); ++i)
+        if (i % 4 != 3) sum += (double(ours.rgba[i]) - expected->rgba[i]) * (double(ours.rgba[i]) - expected->rgba[i]);
+    EXPECT_GE(10 * std::log10(255.0 * 255.0 / (sum / (64 * 64 * 3))), 40.0);
+}
+
 TEST(TIFFReader, JPEGStripEndingEarlyWarns) {
     const Bytes& jpeg = SmallJPEG();
     auto whole = Load(JPEGTIFF(jpeg, jpeg.size()));
@@ -374,6 +480,9 @@ TEST(TIFFReader, JPEGHeaderChecks) {
     EXPECT_EQ(error({{262, 3, {1}}, {277, 3, {1}}, {258, 3, {8}}}), "Improper JPEG component count.");
     EXPECT_EQ(error({{530, 3, {1, 1}}}), "Improper JPEG sampling factors.");
     EXPECT_EQ(error({{258, 3, {12, 12, 12}}}), "Format de couleur invalide dans le fichier TIF/TIFF.");
+    // RGB of one or four samples a pixel: libjpeg gives three.
+    EXPECT_EQ(error({{262, 3, {2}}, {277, 3, {1}}, {258, 3, {8}}}), "Format de couleur invalide dans le fichier TIF/TIFF.");
+    EXPECT_EQ(error({{262, 3, {2}}, {277, 3, {4}}, {258, 3, {8, 8, 8, 8}}}), "Format de couleur invalide dans le fichier TIF/TIFF.");
     // A tables field holding a whole image, not tables only.
     std::vector<uint64_t> tables(jpeg.begin(), jpeg.end());
     EXPECT_EQ(error({{347, 7, tables}}), "Bogus JPEG tables field.");
