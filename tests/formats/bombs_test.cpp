@@ -335,7 +335,7 @@ TEST_P(BombTest, RefusedOrBounded) {
         image->LoadFromStream(stream);
     } catch (const Exception& e) {
         recordTime();
-        SUCCEED() << e.what();
+        RecordProperty("message", e.what());
         return;
     }
     recordTime();
