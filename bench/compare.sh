@@ -46,7 +46,7 @@ gbench() {   # program: fills inproc[name] with seconds per iteration
   [ -x "$program" ] || { echo "skipped (not built): $program" >&2; return; }
   while IFS=' ' read -r name seconds; do inproc[$name]=$seconds; done < <(
     "$program" --benchmark_format=csv 2>/dev/null | awk -F, '$1 != "name" && NF > 4 {
-      gsub(/"/, "", $1); gsub(/\/(iterations|min_time|real_time):[^\/]*/, "", $1); scale = $5 == "ns" ? 1e-9 : $5 == "us" ? 1e-6 : $5 == "ms" ? 1e-3 : 1
+      gsub(/"/, "", $1); gsub(/\/(iterations:[^\/]*|min_time:[^\/]*|real_time)/, "", $1); scale = $5 == "ns" ? 1e-9 : $5 == "us" ? 1e-6 : $5 == "ms" ? 1e-3 : 1
       printf "%s %.9f\n", $1, $4 * scale }')
 }
 pair() {   # case, our benchmark, peer label, peer benchmark
@@ -156,14 +156,16 @@ disk=$(wall_median dd if=/dev/zero of="$work/dd.bin" bs=1M count=$((batch_bytes 
 rm -f "$work/dd.bin"
 notes=()
 batch() {   # case, vermaline options, convert options, vips task, vips suffix
-  local j1 j2 written
+  local j1 j2 written busy
   j1=$(wall_median run_ours 1 $2)
   j2=$(wall_median run_ours 2 $2)
   written=$(du -sb "$work/out" | cut -f1)
+  # Processor time of a two-job run: beside its wall time, how much of two cores it got.
+  busy=$(cpu_timed run_ours 2 $2)
   row "Lot $1, --jobs 1" "$j1" "convert par fichier" "$(wall_median run_convert $3)"
   row "Lot $1, --jobs 1" "$j1" vips "$(wall_median run_vips "$4" "$5")"
   row "Lot $1, --jobs 2" "$j2" "nous, --jobs 1" "$j1"
-  notes+=("- Lot $1 : $((written >> 20)) Mio écrits ; le disque seul les écrit en $(echo "$disk * $written / $batch_bytes" | bc -l | xargs printf '%.3f') s (dd, fsync).")
+  notes+=("- Lot $1 : $((written >> 20)) Mio écrits ; le disque seul les écrit en $(echo "$disk * $written / $batch_bytes" | bc -l | xargs printf '%.3f') s (dd, fsync) ; avec 2 tâches, $(printf '%.3f' "$busy") s de processeur pour $(printf '%.3f' "$j2") s écoulées.")
 }
 batch "jpg → bmp" "-f bmp" "bmp -type TrueColor" bmp ""
 batch "jpg → jpg q90" "-f jpg --jpeg-rate 10" "jpg -quality 90" jpg "[Q=90]"

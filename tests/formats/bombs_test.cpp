@@ -306,6 +306,9 @@ std::vector<Bomb> Bombs() {
         {"targa_rle_short", [] { return Targa(16384, 16384, 10, Repeat({0xFF, 1, 2, 3}, 1000)); }, Reader<TTargaGraphic>(), Outcome::Refused},
 
         // Many tiny frames and long IFD chains.
+        // Loading takes about 0.1 s, but freeing the image deletes its frames from the front of
+        // the list one at a time (TGIFList::Clear), quadratic in the frames: seconds in an
+        // optimised build, minutes under AddressSanitizer, until the list is cleared at once.
         {"gif_65535_frames", [] {
              Bytes b = GifHeader(1, 1);
              const Bytes lzw = LzwZeros(1, 2, false);
