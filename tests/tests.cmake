@@ -1,5 +1,5 @@
 # Test programs of the folders after the platform layer: vermaline_test(<folder> <libraries>).
-vermaline_test(formats vermaline_formats)
+vermaline_test(formats vermaline_formats vermaline_gif)
 vermaline_test(tiffwriter vermaline_tiffwriter)
 vermaline_test(reduce vermaline_reduce)
 vermaline_test(gif vermaline_gif)
