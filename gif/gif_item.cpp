@@ -68,7 +68,11 @@ void TGIFList::Delete(int index) {
 }
 
 void TGIFList::Clear() {
-    while (!items_.empty()) Delete(0);
+    // Unlinked all at once, then freed first to last: deleting from the front one by one moved
+    // every later item each time, which made 65,535 frames take seconds to free.
+    std::vector<std::unique_ptr<TGIFItem>> items;
+    items.swap(items_);
+    for (std::unique_ptr<TGIFItem>& item : items) item.reset();
 }
 
 void TGIFList::SaveToStream(TStream& stream) const {
