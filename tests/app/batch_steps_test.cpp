@@ -106,7 +106,7 @@ TEST(SourceDisposal, OnlyAfterAnOutputThatIsNotTheSource) {
     EXPECT_FALSE(FileExists(source));
 }
 
-// The trash of the freedesktop.org specification, as file managers restore from it: the file
+// The desktop trash as file managers restore from it (freedesktop.org layout): the file
 // under files/, an information file with its escaped original path under info/, and a second
 // file of the same name beside the first, not over it.
 TEST(SourceDisposal, TheTrashKeepsWhatAFileManagerNeedsToRestore) {
