@@ -95,7 +95,7 @@ void TWindowBatch::Queue(std::function<void()> report) {
     bool first;
     {
         std::lock_guard lock(queueLock_);
-        first = queue_.empty() && !progressChanged_;
+        first = NothingQueued();
         if (report) queue_.push_back(std::move(report));
     }
     if (first) window_.Post([this] { ShowQueued(); });
@@ -136,7 +136,7 @@ void TWindowBatch::BatchProgress(double fraction) {
     bool post;
     {
         std::lock_guard lock(queueLock_);
-        post = queue_.empty() && !progressChanged_;
+        post = NothingQueued();
         progress_ = fraction;
         progressChanged_ = true;
     }

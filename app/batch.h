@@ -102,6 +102,8 @@ private:
     // Queues a report for the window's thread; one posted call shows every queued report.
     void Queue(std::function<void()> report);
     void ShowQueued();
+    // Whether the window has no call pending: the next report posts one (under queueLock_).
+    bool NothingQueued() const { return queue_.empty() && !progressChanged_; }
     void Finish(const TBatchSummary& summary);
 
     TBatchWindow& window_;

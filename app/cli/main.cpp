@@ -1,7 +1,6 @@
 // vermaline-convert: the batch of the window without a window.
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <exception>
@@ -78,13 +77,14 @@ int DryRun(const cli::TCommandLine& line, const std::vector<TBatchSource>& sourc
     const TBatchPlan plan(sources, line.Options.FormatIndex, line.Options.IfExists);
     int status = 0;
     for (const TPlannedFile& file : plan.Files()) {
-        std::error_code error;
-        const auto kind = std::filesystem::status(file.Source, error);
-        if (std::filesystem::is_directory(kind) || !std::filesystem::exists(kind)) {
-            std::printf("%s : %s\n", file.Source.c_str(),
-                        std::filesystem::is_directory(kind) ? messages::kSourceIsAFolder : messages::kSourceNotFound);
+        try {
+            CheckSourceFile(file.Source);
+        } catch (const EFOpenError& error) {
+            std::printf("%s : %s\n", file.Source.c_str(), error.what());
             status = kExitFailed;
-        } else if (!file.Refusal.empty()) {
+            continue;
+        }
+        if (!file.Refusal.empty()) {
             std::printf("%s : %s\n", file.Source.c_str(), file.Refusal.c_str());
             status = kExitFailed;
         } else if (!file.Skip.empty()) {
