@@ -30,6 +30,7 @@
 #include <QStatusBar>
 
 #include "app/drawing_step.h"
+#include "app/gui/application_icon.h"
 #include "app/gui/bitmap_image.h"
 #include "app/gui/directory_list_box.h"
 #include "app/gui/drive_combo_box.h"
@@ -78,6 +79,7 @@ TForm1::TForm1()
       BatchJobs(std::max(1u, std::thread::hardware_concurrency())) {
     setObjectName("Form1");
     setWindowTitle("Vermaline 2.1");
+    setWindowIcon(ApplicationIcon());
     QFont font("MS Sans Serif");
     font.setPixelSize(11);
     setFont(font);

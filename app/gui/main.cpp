@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("Vermaline");
     QApplication::setApplicationVersion(VERMALINE_VERSION);
+    // The desktop entry's name, by which desktops find the window's entry and icon.
+    QGuiApplication::setDesktopFileName("org.vermaline.Vermaline");
     try {
         auto showError = [](const std::string& message) {
             QMessageBox::critical(nullptr, "Vermaline", QString::fromStdString(message));
