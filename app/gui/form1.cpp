@@ -5,6 +5,9 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QIcon>
@@ -27,6 +30,7 @@
 #include <QStatusBar>
 
 #include "app/drawing_step.h"
+#include "app/gui/application_icon.h"
 #include "app/gui/bitmap_image.h"
 #include "app/gui/directory_list_box.h"
 #include "app/gui/drive_combo_box.h"
@@ -39,6 +43,7 @@
 #include "app/gui/form_settings.h"
 #include "app/gui/guarded_handler.h"
 #include "app/gui/hint.h"
+#include "app/gui/opened_paths.h"
 #include "app/gui/radio_group.h"
 
 namespace vermaline::gui {
@@ -74,6 +79,7 @@ TForm1::TForm1()
       BatchJobs(std::max(1u, std::thread::hardware_concurrency())) {
     setObjectName("Form1");
     setWindowTitle("Vermaline 2.1");
+    setWindowIcon(ApplicationIcon());
     QFont font("MS Sans Serif");
     font.setPixelSize(11);
     setFont(font);
@@ -84,6 +90,8 @@ TForm1::TForm1()
     CreateOutputControls();
     ArrangeControls();
     FitToFont();
+    // Files and folders dropped anywhere on the window open as the program's arguments do.
+    setAcceptDrops(true);
 
     ShowErrorMessage = [this](const QString& message) { QMessageBox::critical(this, "Vermaline", message); };
     ShowProblemsMessage = [this](const QString& text) {
@@ -468,6 +476,45 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) { FormClose(event); }
+
+void TForm1::OpenPaths(const QStringList& paths) {
+    const TOpenedPaths opened = OpenedPaths(paths);
+    if (opened.Folder.isEmpty()) return;
+    if (DirectoryListBox1->Directory() == opened.Folder)
+        FileListBox1->Update();   // the same folder: a file dropped from elsewhere may be new in it
+    else
+        DirectoryListBox1->SetDirectory(opened.Folder);
+    const auto listed = [this](const QString& name) {
+        return !FileListBox1->findItems(name, Qt::MatchFixedString | Qt::MatchCaseSensitive).isEmpty();
+    };
+    // A file that the chosen filter hides brings back the first entry, every image.
+    if (!std::all_of(opened.Files.begin(), opened.Files.end(), listed)) FilterComboBox1->setCurrentIndex(0);
+
+    FileListBox1->clearSelection();
+    QListWidgetItem* first = nullptr;
+    for (const QString& name : opened.Files) {
+        const QList<QListWidgetItem*> items = FileListBox1->findItems(name, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+        if (items.isEmpty()) continue;
+        items.front()->setSelected(true);
+        if (!first) first = items.front();
+    }
+    if (!first) return;
+    FileListBox1->setCurrentItem(first, QItemSelectionModel::NoUpdate);
+    FileListBox1->scrollToItem(first);
+    FileListBox1DblClick();
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData() && !LocalPaths(*event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    if (!event->mimeData()) return;
+    const QStringList paths = LocalPaths(*event->mimeData());
+    if (paths.isEmpty()) return;
+    event->acceptProposedAction();
+    RunGuarded([&] { OpenPaths(paths); }, [this](const std::string& message) { ShowError(message); });
+}
 
 // ---- Preview
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include <QStringList>
 #include <QWidget>
 
 #include "app/batch.h"
@@ -13,6 +14,8 @@
 class QCheckBox;
 class QComboBox;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -71,6 +74,10 @@ public:
     void FormCreate();
     void FormClose(QCloseEvent* event);
 
+    // Opens the folder of the first of these files or folders with the given files selected and
+    // the first one previewed: the program's arguments, and what is dropped on the window.
+    void OpenPaths(const QStringList& paths);
+
     const TPicture& Picture() const { return picture_; }
 
     // The colour under transparent pictures, 0xRRGGBB; BitBtn3 shows it.
@@ -109,6 +116,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void CreateSourceControls();

@@ -1,4 +1,6 @@
-// vermaline: the batch converter's window.
+// vermaline [FILE|FOLDER...]: the batch converter's window, opened on the folder of the first
+// file with the given files selected (a folder: that folder), as a file manager's "Open with"
+// starts it.
 #include <exception>
 #include <memory>
 
@@ -17,6 +19,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("Vermaline");
     QApplication::setApplicationVersion(VERMALINE_VERSION);
+    // The desktop entry's name, by which desktops find the window's entry and icon.
+    QGuiApplication::setDesktopFileName("org.vermaline.Vermaline");
     try {
         auto showError = [](const std::string& message) {
             QMessageBox::critical(nullptr, "Vermaline", QString::fromStdString(message));
@@ -38,6 +42,8 @@ int main(int argc, char** argv) {
         vermaline::gui::TApplicationForms forms = vermaline::gui::CreateApplicationForms();
         vermaline::gui::CloseOnTermination(*forms.Form1);
         forms.Form1->show();
+        // After the first showing, which restores the stored folders: the arguments win.
+        forms.Form1->OpenPaths(QApplication::arguments().mid(1));
         QApplication::exec();
         vermaline::TSynchronizer::Instance().SetArrivalNotifier(nullptr);
     } catch (const std::exception& error) {

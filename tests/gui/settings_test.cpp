@@ -398,7 +398,7 @@ protected:
         store = config + "/vermaline/registry.reg";
     }
 
-    void Run(const std::string& folder) {
+    void Run(const std::string& folder, std::vector<std::string> arguments = {}) {
         std::vector<std::string> variables;
         for (char** e = environ; *e; ++e) {
             const std::string v = *e;
@@ -410,12 +410,14 @@ protected:
         for (std::string& v : variables) envp.push_back(v.data());
         envp.push_back(nullptr);
         char program[] = VERMALINE_PROGRAM;
-        char* argv[] = {program, nullptr};
+        std::vector<char*> argv{program};
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
 
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            if (chdir(folder.c_str()) == 0) execve(program, argv, envp.data());
+            if (chdir(folder.c_str()) == 0) execve(program, argv.data(), envp.data());
             _exit(127);
         }
         // Once the program handles SIGTERM, its window exists; the request is served by the
@@ -477,6 +479,19 @@ TEST_F(Program, ValuesSurviveARestart) {
     EXPECT_EQ(registry.ReadString("JPEGCompression"), "7");
     EXPECT_EQ(registry.ReadString("GIFCouleurT"), "300");
     EXPECT_EQ(registry.ReadInteger("PNGLevel"), 1);
+}
+
+// "vermaline FILE": the file's folder opens over the stored source folder, and is the one stored
+// at the close.
+TEST_F(Program, ArgumentsOpenTheFilesFolderOverTheStoredOne) {
+    const std::string stored = TempDir();
+    const std::string pictures = TempDir();
+    WriteGradient(pictures + "/a.bmp", 4, 4);
+    Run(stored);
+    Run(TempDir(), {pictures + "/a.bmp"});
+    TRegistry registry(store);
+    ASSERT_TRUE(registry.OpenKey(kSettingsKey, false));
+    EXPECT_EQ(registry.ReadString("DossierDepart"), pictures);
 }
 
 } // namespace
