@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QScrollBar>
 
 namespace vermaline::gui {
 
@@ -9,9 +11,10 @@ namespace {
 constexpr int kPathRole = Qt::UserRole;
 }
 
-TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent) {
+TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent), watcher_(new QFileSystemWatcher(this)) {
     connect(this, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { SetDirectory(item->data(kPathRole).toString()); });
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { Refresh(); });
     SetDirectory(QDir::currentPath());
 }
 
@@ -20,9 +23,27 @@ void TDirectoryListBox::SetDirectory(const QString& directory) {
     if (!info.isDir()) return;
     const QString path = QDir::cleanPath(info.absoluteFilePath());
     if (path == directory_) return;
+    if (!watcher_->directories().isEmpty()) watcher_->removePaths(watcher_->directories());
     directory_ = path;
+    watcher_->addPath(directory_);
     Fill();
     if (OnChange) OnChange(directory_);
+}
+
+void TDirectoryListBox::Refresh() {
+    if (!QFileInfo(directory_).isDir()) {
+        QString up = directory_;
+        for (QString parent = QFileInfo(up).path(); !QFileInfo(up).isDir() && parent != up; parent = QFileInfo(up).path())
+            up = parent;
+        SetDirectory(up);
+        return;
+    }
+    const QString current = currentItem() ? currentItem()->data(kPathRole).toString() : QString();
+    const int scrolled = verticalScrollBar()->value();
+    Fill();
+    for (int i = 0; i < count(); ++i)
+        if (item(i)->data(kPathRole).toString() == current) setCurrentRow(i);
+    verticalScrollBar()->setValue(scrolled);
 }
 
 void TDirectoryListBox::Fill() {

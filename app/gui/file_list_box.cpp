@@ -1,17 +1,44 @@
 #include "app/gui/file_list_box.h"
 
 #include <QDir>
+#include <QFileSystemWatcher>
+#include <QKeyEvent>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QSet>
 
 namespace vermaline::gui {
 
-TFileListBox::TFileListBox(QWidget* parent) : QListWidget(parent) {
+TFileListBox::TFileListBox(QWidget* parent) : QListWidget(parent), watcher_(new QFileSystemWatcher(this)) {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { Refresh(); });
 }
 
 void TFileListBox::SetDirectory(const QString& directory) {
+    if (!watcher_->directories().isEmpty()) watcher_->removePaths(watcher_->directories());
     directory_ = directory;
+    if (!directory_.isEmpty() && QDir(directory_).exists()) watcher_->addPath(directory_);
     Update();
+}
+
+void TFileListBox::keyPressEvent(QKeyEvent* event) {
+    const QListWidgetItem* before = currentItem();
+    QListWidget::keyPressEvent(event);
+    if (currentItem() && currentItem() != before && OnKeyMovedCurrent) OnKeyMovedCurrent();
+}
+
+void TFileListBox::Refresh() {
+    QSet<QString> selected;
+    for (const QListWidgetItem* item : selectedItems()) selected.insert(item->text());
+    const QString current = currentItem() ? currentItem()->text() : QString();
+    const int scrolled = verticalScrollBar()->value();
+    Update();
+    for (int i = 0; i < count(); ++i) {
+        QListWidgetItem* entry = item(i);
+        if (entry->text() == current) setCurrentItem(entry, QItemSelectionModel::NoUpdate);
+        entry->setSelected(selected.contains(entry->text()));
+    }
+    verticalScrollBar()->setValue(scrolled);
 }
 
 void TFileListBox::SetMask(const QString& mask) {

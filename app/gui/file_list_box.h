@@ -1,9 +1,14 @@
 #pragma once
 // A file list: the files of a folder whose names match the mask ("*.bmp;*.dib", in any case),
-// sorted by name, several selectable at once.
+// sorted by name, several selectable at once. Files created, renamed or removed while the folder
+// is shown appear or vanish; the selection stays on the files that remain.
+#include <functional>
+
 #include <QListWidget>
 #include <QString>
 #include <QStringList>
+
+class QFileSystemWatcher;
 
 namespace vermaline::gui {
 
@@ -17,9 +22,20 @@ public:
     // Lists the folder again.
     void Update();
 
+    // Called when a key (an arrow, Home, End, Page Up or Down, typed letters) moved the current
+    // entry to another file.
+    std::function<void()> OnKeyMovedCurrent;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    // Lists the folder again, keeping the selected and current files that are still there.
+    void Refresh();
+
     QString directory_;
     QStringList masks_{"*.*"};
+    QFileSystemWatcher* watcher_;
 };
 
 } // namespace vermaline::gui

@@ -1,0 +1,15 @@
+#include "app/gui/registered_images.h"
+
+#include <QStringList>
+
+#include "formats/platform/picture.h"
+
+namespace vermaline::gui {
+
+QString RegisteredImagesMask() {
+    QStringList masks;
+    for (const TFileFormat& format : TPicture::FileFormats()) masks << "*." + QString::fromStdString(format.Extension);
+    return masks.join(';');
+}
+
+} // namespace vermaline::gui
