@@ -2,8 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QScrollBar>
+
+#include "app/gui/folder_watcher.h"
 
 namespace vermaline::gui {
 
@@ -11,10 +12,10 @@ namespace {
 constexpr int kPathRole = Qt::UserRole;
 }
 
-TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent), watcher_(new QFileSystemWatcher(this)) {
+TDirectoryListBox::TDirectoryListBox(QWidget* parent)
+    : QListWidget(parent), watcher_(new TFolderWatcher(this, [this] { Refresh(); })) {
     connect(this, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { SetDirectory(item->data(kPathRole).toString()); });
-    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { Refresh(); });
     SetDirectory(QDir::currentPath());
 }
 
@@ -23,9 +24,8 @@ void TDirectoryListBox::SetDirectory(const QString& directory) {
     if (!info.isDir()) return;
     const QString path = QDir::cleanPath(info.absoluteFilePath());
     if (path == directory_) return;
-    if (!watcher_->directories().isEmpty()) watcher_->removePaths(watcher_->directories());
     directory_ = path;
-    watcher_->addPath(directory_);
+    watcher_->Watch(directory_);
     Fill();
     if (OnChange) OnChange(directory_);
 }

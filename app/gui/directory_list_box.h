@@ -8,9 +8,9 @@
 #include <QListWidget>
 #include <QString>
 
-class QFileSystemWatcher;
-
 namespace vermaline::gui {
+
+class TFolderWatcher;
 
 class TDirectoryListBox : public QListWidget {
 public:
@@ -28,7 +28,7 @@ private:
     // Lists the folder again after a change on disk.
     void Refresh();
     QString directory_;
-    QFileSystemWatcher* watcher_;
+    TFolderWatcher* watcher_;
 };
 
 } // namespace vermaline::gui

@@ -1,23 +1,23 @@
 #include "app/gui/file_list_box.h"
 
 #include <QDir>
-#include <QFileSystemWatcher>
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSet>
 
+#include "app/gui/folder_watcher.h"
+
 namespace vermaline::gui {
 
-TFileListBox::TFileListBox(QWidget* parent) : QListWidget(parent), watcher_(new QFileSystemWatcher(this)) {
+TFileListBox::TFileListBox(QWidget* parent)
+    : QListWidget(parent), watcher_(new TFolderWatcher(this, [this] { Refresh(); })) {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
-    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { Refresh(); });
 }
 
 void TFileListBox::SetDirectory(const QString& directory) {
-    if (!watcher_->directories().isEmpty()) watcher_->removePaths(watcher_->directories());
     directory_ = directory;
-    if (!directory_.isEmpty() && QDir(directory_).exists()) watcher_->addPath(directory_);
+    watcher_->Watch(directory_);
     Update();
 }
 

@@ -8,9 +8,9 @@
 #include <QString>
 #include <QStringList>
 
-class QFileSystemWatcher;
-
 namespace vermaline::gui {
+
+class TFolderWatcher;
 
 class TFileListBox : public QListWidget {
 public:
@@ -35,7 +35,7 @@ private:
 
     QString directory_;
     QStringList masks_{"*.*"};
-    QFileSystemWatcher* watcher_;
+    TFolderWatcher* watcher_;
 };
 
 } // namespace vermaline::gui
