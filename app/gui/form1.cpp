@@ -265,6 +265,11 @@ void TForm1::ArrangeControls() {
         return row;
     };
     source->addLayout(driveAndPath(DriveComboBox1, Edit4));
+    // Tab goes through them as they are shown: drive, path, folders.
+    setTabOrder(DriveComboBox1, Edit4);
+    setTabOrder(Edit4, DirectoryListBox1);
+    setTabOrder(DriveComboBox2, Edit5);
+    setTabOrder(Edit5, DirectoryListBox2);
     for (QWidget* w : std::initializer_list<QWidget*>{DirectoryListBox1, FileListBox1, FilterComboBox1, CheckBox6})
         source->addWidget(w);
     source->setStretchFactor(DirectoryListBox1, 3);

@@ -384,6 +384,21 @@ TEST_F(Settings, TheWindowComesBackWhereItWasLeftAndOnAScreen) {
     EXPECT_NE(StoreText().find("\r\n\"FenetreAgrandie\"=dword:00000000\r\n"), std::string::npos);
     Restart();
     EXPECT_EQ(Form().geometry(), QRect(60, 50, 900, 700));
+    EXPECT_FALSE(Form().isMaximized());
+
+    // Maximised, it keeps the place it comes back to.
+    Form().showMaximized();
+    QApplication::processEvents();
+    ASSERT_TRUE(Form().close());
+    EXPECT_NE(StoreText().find("\r\n\"Fenetre\"=\"60,50,900,700\"\r\n"), std::string::npos);
+    EXPECT_NE(StoreText().find("\r\n\"FenetreAgrandie\"=dword:00000001\r\n"), std::string::npos);
+    Restart();
+    EXPECT_TRUE(Form().isMaximized());
+    {
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(kSettingsKey, false));
+        registry.WriteBool("FenetreAgrandie", false);
+    }
 
     const QRect screen = Form().screen()->availableGeometry();
     const struct {
