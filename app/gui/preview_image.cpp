@@ -7,6 +7,11 @@
 
 namespace vermaline::gui {
 
+namespace {
+// Device pixels across the largest preview a screen shows.
+constexpr int kLargest = 4096;
+}
+
 TPreviewImage::TPreviewImage(QWidget* parent) : QLabel(parent) {
     // The picture never asks for room: the layout decides the area, the picture fits into it.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
@@ -49,7 +54,16 @@ void TPreviewImage::paintEvent(QPaintEvent* event) {
     }
     // Scaled once to the device pixels it covers, with an averaging filter when reducing.
     if (scaledFrom_ != picture.cacheKey() || scaled_.size() != device) {
-        scaled_ = picture.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (reducedFrom_ != picture.cacheKey()) {
+            // A picture larger than any screen is reduced once; resizing the window then
+            // rescales that copy, not the whole picture.
+            reduced_ = std::max(pixels.width(), pixels.height()) > kLargest
+                           ? picture.scaled(kLargest, kLargest, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                           : picture;
+            reducedFrom_ = picture.cacheKey();
+        }
+        const bool fromReduced = device.width() <= reduced_.width() && device.height() <= reduced_.height();
+        scaled_ = (fromReduced ? reduced_ : picture).scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         scaledFrom_ = picture.cacheKey();
     }
     painter.drawPixmap(target, scaled_, QRectF(QPointF(0, 0), QSizeF(device)));

@@ -23,6 +23,9 @@ private:
     // The picture at the device size it is drawn at, kept while neither changes.
     QPixmap scaled_;
     qint64 scaledFrom_ = 0;
+    // The picture, reduced to a screen's size when it is larger.
+    QPixmap reduced_;
+    qint64 reducedFrom_ = 0;
 };
 
 } // namespace vermaline::gui

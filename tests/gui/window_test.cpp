@@ -97,6 +97,7 @@ TEST(PreviewImage, ThePictureFitsWithItsProportionsAndIsDrawnAtDevicePixels) {
         {{50, 30}, false, 2, {75, 85, 50, 30}, true},      // natural size: one device pixel each, centred
         {{50, 30}, false, 1, {25, 35, 50, 30}, true},
         {{300, 20}, false, 1, {0, 40, 100, 20}, true},    // larger than the area: its middle, cut
+        {{5000, 50}, true, 1, {0, 50, 100, 1}, false},     // larger than any screen: reduced in two steps
     };
     for (const auto& c : cases) {
         const std::string what = std::to_string(c.picture.width()) + "x" + std::to_string(c.picture.height()) +
