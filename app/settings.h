@@ -2,10 +2,9 @@
 // The options of the main window and of the JPEG, GIF and PNG dialogs, kept between runs as
 // values of one registry key: the seventeen of the first versions, then those of later options
 // (the PNG level, the size box, sub-folders, existing outputs, the background, the colours, the
-// size mode, the window's place). A store written
-// by an earlier version lacks the later values only, and loading stops there with every earlier
-// value applied. They are loaded into the controls when the main window is first shown and
-// written back from them when it closes.
+// size mode, the window's place). A store written by an earlier version lacks the later values
+// only, and loading stops there with every earlier value applied. They are loaded into the
+// controls when the main window is first shown and written back from them when it closes.
 #include <array>
 #include <cstdint>
 #include <string>

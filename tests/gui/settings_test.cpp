@@ -374,6 +374,18 @@ TEST_F(Settings, TheLaterOptionsSurviveARestart) {
     EXPECT_EQ(Form().RadioGroup1->ItemIndex(), 3) << "\"256 couleurs\"";
     EXPECT_TRUE(Form().RadioButton3->isChecked()) << "\"Fixe\"";
     EXPECT_TRUE(Form().Edit2->isEnabled() && Form().Edit3->isEnabled() && !Form().Edit1->isEnabled());
+
+    // Numbers that name no item give the first ones.
+    {
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(kSettingsKey, false));
+        registry.WriteInteger("Couleurs", 9);
+        registry.WriteInteger("ModeTaille", -1);
+    }
+    Restart();
+    EXPECT_EQ(Form().RadioGroup1->ItemIndex(), 0);
+    EXPECT_TRUE(Form().RadioButton1->isChecked());
+    EXPECT_FALSE(Form().Edit2->isEnabled());
 }
 
 TEST_F(Settings, TheWindowComesBackWhereItWasLeftAndOnAScreen) {
