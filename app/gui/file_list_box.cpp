@@ -41,8 +41,9 @@ void TFileListBox::Refresh() {
     verticalScrollBar()->setValue(scrolled);
 }
 
-void TFileListBox::SetMask(const QString& mask) {
+void TFileListBox::SetMask(const QString& mask, std::function<bool(const QString& path)> contentTest) {
     masks_ = mask.split(';', Qt::SkipEmptyParts);
+    contentTest_ = std::move(contentTest);
     Update();
 }
 
@@ -61,7 +62,8 @@ void TFileListBox::Update() {
     for (const QString& file : files) {
         if (file.startsWith('.')) continue;
         const bool matches =
-            all || std::any_of(patterns.begin(), patterns.end(), [&](const auto& p) { return p.match(file).hasMatch(); });
+            all || std::any_of(patterns.begin(), patterns.end(), [&](const auto& p) { return p.match(file).hasMatch(); }) ||
+            (contentTest_ && !file.contains('.') && contentTest_(QDir(directory_).filePath(file)));
         if (matches) addItem(file);
     }
 }

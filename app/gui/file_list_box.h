@@ -18,7 +18,9 @@ public:
 
     const QString& Directory() const { return directory_; }
     void SetDirectory(const QString& directory);
-    void SetMask(const QString& mask);
+    // The mask, and for a file whose name has no extension a test of its content (without one,
+    // such a file is listed only when the mask names every file).
+    void SetMask(const QString& mask, std::function<bool(const QString& path)> contentTest = {});
     // Lists the folder again.
     void Update();
 
@@ -35,6 +37,7 @@ private:
 
     QString directory_;
     QStringList masks_{"*.*"};
+    std::function<bool(const QString& path)> contentTest_;
     TFolderWatcher* watcher_;
 };
 

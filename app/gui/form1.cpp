@@ -131,11 +131,16 @@ void TForm1::CreateSourceControls() {
             Edit4->ShowFolder();
         }, [this](const std::string& message) { ShowError(message); });
     };
-    FileListBox1->SetMask(FilterComboBox1->Mask());
+    // "Toutes les Images" also lists the files without an extension that the picture container
+    // reads by their content.
+    const auto applyFilter = [this] {
+        FileListBox1->SetMask(FilterComboBox1->Mask(), FilterComboBox1->currentIndex() == 0 ? RecognisedByContent : nullptr);
+    };
+    applyFilter();
     FileListBox1->SetDirectory(DirectoryListBox1->Directory());
     DriveComboBox1->SetDriveOf(DirectoryListBox1->Directory());
     connect(FilterComboBox1, &QComboBox::currentIndexChanged, this,
-            Guarded([this] { FileListBox1->SetMask(FilterComboBox1->Mask()); }));
+            Guarded(applyFilter));
     connect(DriveComboBox1, &QComboBox::currentIndexChanged, this, Guarded([this] { DriveComboBox1Change(); }));
     connect(FileListBox1, &QListWidget::itemClicked, this, Guarded([this] { FileListBox1DblClick(); }));
     // The arrow keys, Home, End and typed letters show the file they move to, as a click does.

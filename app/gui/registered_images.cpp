@@ -12,4 +12,6 @@ QString RegisteredImagesMask() {
     return masks.join(';');
 }
 
+bool RecognisedByContent(const QString& path) { return TPicture::RecognisesContent(path.toStdString()); }
+
 } // namespace vermaline::gui

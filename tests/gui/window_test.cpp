@@ -202,10 +202,12 @@ TEST_F(Window, AFolderTypedOrPastedAboveAFolderListOpensThere) {
 TEST_F(Window, TheImageFilterListsWhatARegisteredReaderTakes) {
     for (const char* name : {"a.bmp", "b.SGI", "c.rgb", "d.bw", "e.png", "f.ico", "apt.log", "sans", "g.txt"})
         vermaline::test::WriteFile(In(name), {0});
+    // A PNG file without an extension is read by its content: it is an image too.
+    ASSERT_EQ(vermaline::test::Run("convert -size 3x2 xc:red png:" + In("photo")), 0);
     Open({});
     TFilterComboBox* filter = Form().FilterComboBox1;
     ASSERT_EQ(filter->itemText(0), "Toutes les Images");
-    EXPECT_EQ(Entries(Form().FileListBox1), QStringList({"a.bmp", "b.SGI", "c.rgb", "d.bw", "e.png", "f.ico"}));
+    EXPECT_EQ(Entries(Form().FileListBox1), QStringList({"a.bmp", "b.SGI", "c.rgb", "d.bw", "e.png", "f.ico", "photo"}));
     const int sgi = filter->findText("Images SGI");
     ASSERT_GE(sgi, 0);
     filter->setCurrentIndex(sgi);
