@@ -7,7 +7,7 @@
 
 namespace vermaline {
 
-const std::array<TSettingValue, 23> kSettingValues = {{
+const std::array<TSettingValue, 27> kSettingValues = {{
     {TSetting::stSourceFolder, "DossierDepart", TSettingKind::skText},
     {TSetting::stDestinationFolder, "DossierArrivee", TSettingKind::skText},
     {TSetting::stScale, "Redimensionner", TSettingKind::skBoolean},
@@ -31,6 +31,10 @@ const std::array<TSettingValue, 23> kSettingValues = {{
     {TSetting::stSubfolders, "SousDossiers", TSettingKind::skBoolean},
     {TSetting::stIfExists, "SiSortieExiste", TSettingKind::skInteger},
     {TSetting::stBackground, "CouleurFond", TSettingKind::skInteger},
+    {TSetting::stColorDepth, "Couleurs", TSettingKind::skInteger},
+    {TSetting::stSizeMode, "ModeTaille", TSettingKind::skInteger},
+    {TSetting::stWindow, "Fenetre", TSettingKind::skText},
+    {TSetting::stMaximised, "FenetreAgrandie", TSettingKind::skBoolean},
 }};
 
 namespace {

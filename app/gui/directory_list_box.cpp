@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScrollBar>
+
+#include "app/gui/folder_watcher.h"
 
 namespace vermaline::gui {
 
@@ -9,7 +12,8 @@ namespace {
 constexpr int kPathRole = Qt::UserRole;
 }
 
-TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent) {
+TDirectoryListBox::TDirectoryListBox(QWidget* parent)
+    : QListWidget(parent), watcher_(new TFolderWatcher(this, [this] { Refresh(); })) {
     connect(this, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { SetDirectory(item->data(kPathRole).toString()); });
     SetDirectory(QDir::currentPath());
@@ -21,8 +25,25 @@ void TDirectoryListBox::SetDirectory(const QString& directory) {
     const QString path = QDir::cleanPath(info.absoluteFilePath());
     if (path == directory_) return;
     directory_ = path;
+    watcher_->Watch(directory_);
     Fill();
     if (OnChange) OnChange(directory_);
+}
+
+void TDirectoryListBox::Refresh() {
+    if (!QFileInfo(directory_).isDir()) {
+        QString up = directory_;
+        for (QString parent = QFileInfo(up).path(); !QFileInfo(up).isDir() && parent != up; parent = QFileInfo(up).path())
+            up = parent;
+        SetDirectory(up);
+        return;
+    }
+    const QString current = currentItem() ? currentItem()->data(kPathRole).toString() : QString();
+    const int scrolled = verticalScrollBar()->value();
+    Fill();
+    for (int i = 0; i < count(); ++i)
+        if (item(i)->data(kPathRole).toString() == current) setCurrentRow(i);
+    verticalScrollBar()->setValue(scrolled);
 }
 
 void TDirectoryListBox::Fill() {

@@ -44,15 +44,21 @@
 #include "app/gui/guarded_handler.h"
 #include "app/gui/hint.h"
 #include "app/gui/opened_paths.h"
+#include "app/gui/path_edit.h"
+#include "app/gui/preview_image.h"
 #include "app/gui/radio_group.h"
+#include "app/gui/registered_images.h"
 
 namespace vermaline::gui {
 
+// One entry for each family of registered formats, with every extension registered for it.
 const char* const kSourceFilter =
-    "Toutes les Images|*.*|Images Bitmap|*.bmp;*.dib;*.rle|Images JPEG|*.jpg;*.jpeg;*.jpe|Images "
-    "Compuserve|*.gif|Images ZSoft|*.pcx;*.pcc|MetaFichier Windows|*.wmf;*.emf|Images TIFF|*.tif;*.tiff|Images "
-    "TrueVision|*.tga;*.vst;*.icb;*.vda;*.win|Kodak Photo-CD|*.pcd|Images Portable pixel|*.ppm;*.pgm;*.pbm|Images "
-    "Photoshop|*.psd;*.pdd|Images Paint Shop Pro|*.psp|Images PNG|*.png";
+    "Images Bitmap|*.bmp;*.dib;*.rle|Images JPEG|*.jpg;*.jpeg;*.jpe;*.jfif|Images "
+    "Compuserve|*.gif|Images ZSoft|*.pcx;*.pcc;*.scr|MetaFichier Windows|*.wmf;*.emf|Images TIFF|*.tif;*.tiff;*.fax|"
+    "Images TrueVision|*.tga;*.vst;*.icb;*.vda;*.win|Kodak Photo-CD|*.pcd|Images Portable pixel|*.ppm;*.pgm;*.pbm|"
+    "Images Photoshop|*.psd;*.pdd|Images Paint Shop Pro|*.psp|Images PNG|*.png|Images SGI|*.sgi;*.rgb;*.rgba;*.bw|"
+    "Icônes Windows|*.ico|Images PostScript encapsulé|*.eps|Images Alias/Wavefront|*.rla;*.rpf|"
+    "Images Autodesk|*.cel;*.pic|Images Dr. Halo|*.cut";
 const char* const kOutputFilter =
     "Image Bitmap|*.bmp|Image JPEG|*.jpg|MetaFichier Windows|*.wmf|MetaFichier amélioré|*.emf|Image "
     "GIF|*.gif|Image TIFF|*.tif|Image TrueVision|*.tga|Image PNG|*.png";
@@ -69,13 +75,13 @@ QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 const char* const kProblemsCaption = "Certains fichiers n'ont pas été convertis, ou l'ont été avec des avertissements :";
 const char* const kAskStop = "Arrêter la conversion ?";
+const char* const kNoSuchFolder = "Dossier introuvable : ";
 std::string Utf8(const QString& text) { return text.toStdString(); }
 
 } // namespace
 
 TForm1::TForm1()
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : QWidget(nullptr, Qt::Window),
       BatchJobs(std::max(1u, std::thread::hardware_concurrency())) {
     setObjectName("Form1");
     setWindowTitle("Vermaline 2.1");
@@ -113,10 +119,14 @@ void TForm1::CreateSourceControls() {
 
     DriveComboBox1 = Named(new TDriveComboBox(group), "DriveComboBox1");
     DirectoryListBox1 = Named(new TDirectoryListBox(group), "DirectoryListBox1");
+    Edit4 = Named(new TPathEdit(*DirectoryListBox1, group), "Edit4");
+    Edit4->OnRejected = [this](const QString& typed) { ShowStatus(kNoSuchFolder + Utf8(typed)); };
     SetHint(DirectoryListBox1, "Emplacement des images souces", THintDisplay::hdShown);
     FileListBox1 = Named(new TFileListBox(group), "FileListBox1");
     SetHint(FileListBox1, "Fichiers sources", THintDisplay::hdStored);
-    FilterComboBox1 = Named(new TFilterComboBox(QString::fromUtf8(kSourceFilter), group), "FilterComboBox1");
+    FilterComboBox1 = Named(
+        new TFilterComboBox("Toutes les Images|" + RegisteredImagesMask() + "|" + QString::fromUtf8(kSourceFilter), group),
+        "FilterComboBox1");
     CheckBox6 = Named(new QCheckBox("Inclure les sous-dossiers", group), "CheckBox6");
     SetHint(CheckBox6, "Convertit aussi les images des sous-dossiers, recréés dans la destination",
             THintDisplay::hdShown);
@@ -126,31 +136,44 @@ void TForm1::CreateSourceControls() {
         RunGuarded([&] {
             FileListBox1->SetDirectory(folder);
             DriveComboBox1->SetDriveOf(folder);
+            Edit4->ShowFolder();
         }, [this](const std::string& message) { ShowError(message); });
     };
-    FileListBox1->SetMask(FilterComboBox1->Mask());
+    // "Toutes les Images" also lists the files without an extension that the picture container
+    // reads by their content.
+    const auto applyFilter = [this] {
+        FileListBox1->SetMask(FilterComboBox1->Mask(), FilterComboBox1->currentIndex() == 0 ? RecognisedByContent : nullptr);
+    };
+    applyFilter();
     FileListBox1->SetDirectory(DirectoryListBox1->Directory());
     DriveComboBox1->SetDriveOf(DirectoryListBox1->Directory());
     connect(FilterComboBox1, &QComboBox::currentIndexChanged, this,
-            Guarded([this] { FileListBox1->SetMask(FilterComboBox1->Mask()); }));
+            Guarded(applyFilter));
     connect(DriveComboBox1, &QComboBox::currentIndexChanged, this, Guarded([this] { DriveComboBox1Change(); }));
     connect(FileListBox1, &QListWidget::itemClicked, this, Guarded([this] { FileListBox1DblClick(); }));
+    // The arrow keys, Home, End and typed letters show the file they move to, as a click does.
+    FileListBox1->OnKeyMovedCurrent = Guarded([this] { FileListBox1DblClick(); });
 }
 
 void TForm1::CreateDestinationControls() {
     auto* group = Named(new QGroupBox("Images Destination", this), "GroupBox2");
     DriveComboBox2 = Named(new TDriveComboBox(group), "DriveComboBox2");
     DirectoryListBox2 = Named(new TDirectoryListBox(group), "DirectoryListBox2");
+    Edit5 = Named(new TPathEdit(*DirectoryListBox2, group), "Edit5");
+    Edit5->OnRejected = [this](const QString& typed) { ShowStatus(kNoSuchFolder + Utf8(typed)); };
     SetHint(DirectoryListBox2, "Emplacement des images cible", THintDisplay::hdShown);
     DriveComboBox2->SetDriveOf(DirectoryListBox2->Directory());
     DirectoryListBox2->OnChange = [this](const QString& folder) {
-        RunGuarded([&] { DriveComboBox2->SetDriveOf(folder); }, [this](const std::string& message) { ShowError(message); });
+        RunGuarded([&] {
+            DriveComboBox2->SetDriveOf(folder);
+            Edit5->ShowFolder();
+        }, [this](const std::string& message) { ShowError(message); });
     };
     connect(DriveComboBox2, &QComboBox::currentIndexChanged, this,
             Guarded([this] { DirectoryListBox2->SetDirectory(DriveComboBox2->Drive()); }));
 
-    Image1 = Named(new QLabel(this), "Image1");
-    Image1->setFixedSize(169, 169);
+    Image1 = Named(new TPreviewImage(this), "Image1");
+    Image1->setMinimumSize(169, 169);
     Image1->setAlignment(Qt::AlignCenter);
     Image1->setScaledContents(true);
     SetHint(Image1, "Image en cours", THintDisplay::hdStored);
@@ -244,8 +267,23 @@ void TForm1::ArrangeControls() {
     auto* source = new QVBoxLayout(findChild<QGroupBox*>("GroupBox1"));
     source->setContentsMargins(8, 2, 8, 6);
     source->setSpacing(2);
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{DriveComboBox1, DirectoryListBox1, FileListBox1, FilterComboBox1, CheckBox6})
+    // The path fields sit beside the drive lists, above the folder lists, in the room the
+    // mount points leave: the window keeps its size.
+    const auto driveAndPath = [](QComboBox* drive, QLineEdit* path) {
+        drive->setSizePolicy(QSizePolicy::Ignored, drive->sizePolicy().verticalPolicy());
+        auto* row = new QHBoxLayout;
+        row->setSpacing(4);
+        row->addWidget(drive, 1);
+        row->addWidget(path, 3);
+        return row;
+    };
+    source->addLayout(driveAndPath(DriveComboBox1, Edit4));
+    // Tab goes through them as they are shown: drive, path, folders.
+    setTabOrder(DriveComboBox1, Edit4);
+    setTabOrder(Edit4, DirectoryListBox1);
+    setTabOrder(DriveComboBox2, Edit5);
+    setTabOrder(Edit5, DirectoryListBox2);
+    for (QWidget* w : std::initializer_list<QWidget*>{DirectoryListBox1, FileListBox1, FilterComboBox1, CheckBox6})
         source->addWidget(w);
     source->setStretchFactor(DirectoryListBox1, 3);
     source->setStretchFactor(FileListBox1, 4);
@@ -253,7 +291,7 @@ void TForm1::ArrangeControls() {
     auto* destination = new QVBoxLayout(findChild<QGroupBox*>("GroupBox2"));
     destination->setContentsMargins(8, 2, 8, 6);
     destination->setSpacing(2);
-    destination->addWidget(DriveComboBox2);
+    destination->addLayout(driveAndPath(DriveComboBox2, Edit5));
     destination->addWidget(DirectoryListBox2, 1);
 
     auto* size = new QGridLayout(findChild<QGroupBox*>("GroupBox3"));
@@ -289,13 +327,13 @@ void TForm1::ArrangeControls() {
     buttons->addStretch(1);
     auto* preview = new QHBoxLayout;
     preview->setSpacing(6);
-    preview->addWidget(Image1, 0, Qt::AlignTop);
-    preview->addLayout(buttons, 1);
+    preview->addWidget(Image1, 1);
+    preview->addLayout(buttons);
 
+    // The destination folders and the preview share the height the window is given.
     QVBoxLayout* right = column();
     right->addWidget(findChild<QGroupBox*>("GroupBox2"), 1);
-    right->addLayout(preview);
-    right->addStretch(0);
+    right->addLayout(preview, 1);
     right->addWidget(findChild<QLabel*>("Label3"));
     right->addWidget(FilterComboBox2);
     right->addWidget(findChild<QLabel*>("Label4"));
@@ -337,6 +375,12 @@ void TForm1::FitToFont() {
     Edit3->setFixedWidth(std::max(44, digits));
     for (QPushButton* b : {BitBtn2, BitBtn1}) b->setMinimumWidth(std::max(69, b->sizeHint().width()));
     ProgressBar1->setFixedHeight(std::max(16, metrics.height() + 2));
+    // A drive list shows the start of a mount point; a path field is no taller than the drive
+    // list beside it.
+    for (auto [drive, path] : {std::pair<QComboBox*, QLineEdit*>{DriveComboBox1, Edit4}, {DriveComboBox2, Edit5}}) {
+        drive->setMinimumWidth(metrics.horizontalAdvance("/media") + 30);
+        path->setFixedHeight(drive->sizeHint().height());
+    }
     for (QWidget* list : std::initializer_list<QWidget*>{DirectoryListBox1, FileListBox1, DirectoryListBox2})
         list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     // The two columns' widths in the original window.
@@ -344,7 +388,10 @@ void TForm1::FitToFont() {
     findChild<QGroupBox*>("GroupBox2")->setMinimumWidth(244);
     layout()->invalidate();
     layout()->activate();
-    setFixedSize(layout()->totalMinimumSize().expandedTo(QSize(518, 440)));
+    // The window starts at its minimum size, and grows with it when the font grows.
+    const QSize minimum = layout()->totalMinimumSize().expandedTo(QSize(518, 440));
+    setMinimumSize(minimum);
+    resize(isVisible() ? size().expandedTo(minimum) : minimum);
 }
 
 void TForm1::changeEvent(QEvent* event) {
@@ -385,8 +432,11 @@ void TForm1::FileListBox1DblClick() {
     const std::string path = Utf8(QDir(FileListBox1->Directory()).filePath(item->text()));
     try {
         LoadPicture(path);
-        Edit2->setText(QString::number(picture_.Width()));
-        Edit3->setText(QString::number(picture_.Height()));
+        // With "Fixe" the fields hold the size the user wants for every file.
+        if (!RadioButton3->isChecked()) {
+            Edit2->setText(QString::number(picture_.Width()));
+            Edit3->setText(QString::number(picture_.Height()));
+        }
     } catch (const std::exception& error) {
         // A box here would also swallow the user's next click: the preview area says it.
         ShowPreviewError(Utf8(item->text()) + " : " + error.what());
@@ -396,6 +446,29 @@ void TForm1::FileListBox1DblClick() {
 void TForm1::CheckBox1Click() {
     Image1->setScaledContents(CheckBox1->isChecked());
     ShowPreview();
+}
+
+TSizeMode TForm1::SizeMode() const {
+    return RadioButton2->isChecked()   ? TSizeMode::smProportional
+           : RadioButton3->isChecked() ? TSizeMode::smFixed
+                                       : TSizeMode::smSame;
+}
+
+void TForm1::SetSizeMode(TSizeMode mode) {
+    switch (mode) {
+    case TSizeMode::smProportional:
+        RadioButton2->setChecked(true);
+        RadioButton2Click();
+        break;
+    case TSizeMode::smFixed:
+        RadioButton3->setChecked(true);
+        RadioButton3Click();
+        break;
+    default:
+        RadioButton1->setChecked(true);
+        RadioButton1Click();
+        break;
+    }
 }
 
 void TForm1::RadioButton1Click() {
@@ -580,8 +653,7 @@ bool TForm1::ShowOptionsDialog(TOutputFormat format) {
     case TOutputFormat::ofPng: dialog = form5_; break;
     case TOutputFormat::ofWindowsMetafile:
     case TOutputFormat::ofEnhancedMetafile:
-        form4_->Edit1->setText(Edit2->text());
-        form4_->Edit2->setText(Edit3->text());
+        // Its empty fields give each metafile the size of its own picture.
         dialog = form4_;
         break;
     default: return false;
@@ -617,9 +689,7 @@ void TForm1::BatchEnded() {
 TConversionOptions TForm1::Options() {
     TConversionOptions options;
     options.FormatIndex = FilterComboBox2->currentIndex();
-    options.Size.Mode = RadioButton2->isChecked()   ? TSizeMode::smProportional
-                        : RadioButton1->isChecked() ? TSizeMode::smSame
-                                                    : TSizeMode::smFixed;
+    options.Size.Mode = SizeMode();
     options.Size.Percent = Utf8(Edit1->text());
     options.Size.Width = Utf8(Edit2->text());
     options.Size.Height = Utf8(Edit3->text());

@@ -9,6 +9,7 @@
 
 #include "app/batch.h"
 #include "app/gui/preview_animation.h"
+#include "app/gui/preview_image.h"
 #include "formats/platform/picture.h"
 
 class QCheckBox;
@@ -35,6 +36,7 @@ class TForm2;
 class TForm3;
 class TForm4;
 class TForm5;
+class TPathEdit;
 class TRadioGroup;
 
 class TForm1 : public QWidget, private TBatchWindow {
@@ -80,16 +82,22 @@ public:
 
     const TPicture& Picture() const { return picture_; }
 
+    // The size mode chosen ("Identique", "Proportionnelle", "Fixe"); choosing one enables its
+    // fields as a click on its button does.
+    TSizeMode SizeMode() const;
+    void SetSizeMode(TSizeMode mode);
+
     // The colour under transparent pictures, 0xRRGGBB; BitBtn3 shows it.
     uint32_t Background() const { return background_; }
     void SetBackground(uint32_t colour);
     void BitBtn3Click();
 
+    TPathEdit* Edit4;   // the source folder, typed or pasted
     TDirectoryListBox* DirectoryListBox1;
     TFileListBox* FileListBox1;
     TFilterComboBox* FilterComboBox1;
     TDriveComboBox* DriveComboBox1;
-    QLabel* Image1;
+    TPreviewImage* Image1;
     QCheckBox* CheckBox1;   // "Echelle"
     QCheckBox* CheckBox2;   // "Visualiser"
     QCheckBox* CheckBox3;   // "Effacer"
@@ -101,6 +109,7 @@ public:
     QPushButton* BitBtn2;   // "&Convertir"
     QProgressBar* ProgressBar1;
     QPushButton* BitBtn1;   // "&Fermer"
+    TPathEdit* Edit5;   // the destination folder, typed or pasted
     TDirectoryListBox* DirectoryListBox2;
     TDriveComboBox* DriveComboBox2;
     QRadioButton* RadioButton1;   // "Identique"
@@ -124,7 +133,8 @@ private:
     void CreateDestinationControls();
     void CreateSizeControls();
     void CreateOutputControls();
-    // Puts the controls into layouts, in their order; FitToFont sizes the window to the font.
+    // Puts the controls into layouts, in their order; FitToFont sets the window's minimum size
+    // from the font (the lists and the preview take what the user gives the window beyond it).
     void ArrangeControls();
     void FitToFont();
     void changeEvent(QEvent* event) override;
@@ -172,7 +182,8 @@ private:
     bool settingsLoaded_ = false;
 };
 
-// The filter texts of the two filter lists.
+// The filter texts of the two filter lists; the source list's first entry, "Toutes les Images",
+// comes before kSourceFilter and names every registered extension.
 extern const char* const kSourceFilter;
 extern const char* const kOutputFilter;
 

@@ -28,8 +28,10 @@ TForm4::TForm4(QWidget* parent) : TOptionDialog("Form4", "Propriétés Métafile
     group->setObjectName("GroupBox1");
     group->setGeometry(8, 8, 174, 77);
     SetHint(group, "Dimensions de l'image", THintDisplay::hdStored);
-    Edit1 = Field("Label1", "Largeur", "Edit1", "640", group, 20, 64, 73);
-    Edit2 = Field("Label2", "Hauteur", "Edit2", "480", group, 46, 64, 73);
+    // Left empty, each metafile takes the size of its own picture: a typed size applies to all.
+    Edit1 = Field("Label1", "Largeur", "Edit1", "", group, 20, 64, 73);
+    Edit2 = Field("Label2", "Hauteur", "Edit2", "", group, 46, 64, 73);
+    for (QLineEdit* edit : {Edit1, Edit2}) edit->setPlaceholderText("de l'image");
 
     Edit3 = Field("Label3", "Auteur :", "Edit3", "Q.Z.M.", this, 94, 80, 102);
     SetHint(Edit3, "Auteur ou application créatrice de l'image", THintDisplay::hdStored);
@@ -41,8 +43,8 @@ TForm4::TForm4(QWidget* parent) : TOptionDialog("Form4", "Propriétés Métafile
 
 TMetafileOptions TForm4::Options() const {
     TMetafileOptions options;
-    options.Width = Edit1->text().toStdString();
-    options.Height = Edit2->text().toStdString();
+    if (!Edit1->text().trimmed().isEmpty()) options.Width = Edit1->text().toStdString();
+    if (!Edit2->text().trimmed().isEmpty()) options.Height = Edit2->text().toStdString();
     options.Author = Edit3->text().toStdString();
     options.Description = Edit4->text().toStdString();
     return options;

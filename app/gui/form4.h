@@ -1,5 +1,6 @@
 #pragma once
-// "Propriétés Métafile".
+// "Propriétés Métafile". Its width and height fields, left empty, give each metafile its own
+// picture's size.
 #include "app/conversion_options.h"
 #include "app/gui/option_dialog.h"
 

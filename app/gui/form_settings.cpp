@@ -15,6 +15,7 @@
 #include "app/gui/form3.h"
 #include "app/gui/form5.h"
 #include "app/gui/radio_group.h"
+#include "app/gui/window_geometry.h"
 #include "app/settings.h"
 #include "formats/platform/registry.h"
 
@@ -29,6 +30,7 @@ public:
 
     std::string Text(TSetting setting) override {
         if (TDirectoryListBox* list = FolderList(setting)) return list->Directory().toStdString();
+        if (setting == TSetting::stWindow) return GeometryText(form1_);
         return TextField(setting)->text().toStdString();
     }
 
@@ -36,13 +38,22 @@ public:
         // A folder that does not exist leaves the list (and the linked file list) where it is.
         if (TDirectoryListBox* list = FolderList(setting))
             list->SetDirectory(QString::fromStdString(text));
+        else if (setting == TSetting::stWindow)
+            RestoreGeometry(form1_, text);
         else
             TextField(setting)->setText(QString::fromStdString(text));
     }
 
-    bool Checked(TSetting setting) override { return CheckBox(setting)->isChecked(); }
+    bool Checked(TSetting setting) override {
+        if (setting == TSetting::stMaximised) return form1_.isMaximized();
+        return CheckBox(setting)->isChecked();
+    }
 
     void SetChecked(TSetting setting, bool checked) override {
+        if (setting == TSetting::stMaximised) {
+            if (checked) form1_.setWindowState(form1_.windowState() | Qt::WindowMaximized);
+            return;
+        }
         CheckBox(setting)->setChecked(checked);
         // "Echelle" switches the preview's stretching as a click does.
         if (setting == TSetting::stScale) form1_.CheckBox1Click();
@@ -53,6 +64,8 @@ public:
         if (setting == TSetting::stIfExists) return form1_.ComboBox1->currentIndex();
         if (setting == TSetting::stBackground) return static_cast<int32_t>(form1_.Background());
         if (setting == TSetting::stPngLevel) return form5_.SpinEdit1->value();
+        if (setting == TSetting::stColorDepth) return form1_.RadioGroup1->ItemIndex();
+        if (setting == TSetting::stSizeMode) return static_cast<int32_t>(form1_.SizeMode());
         return RadioGroup(setting)->ItemIndex();
     }
 
@@ -67,6 +80,11 @@ public:
             form1_.SetBackground(static_cast<uint32_t>(index) & 0xFFFFFF);
         else if (setting == TSetting::stPngLevel)
             form5_.SpinEdit1->setValue(index);   // a level outside 0 to 9 is brought to the nearer end
+        else if (setting == TSetting::stColorDepth)
+            form1_.RadioGroup1->SetItemIndex(index >= 0 && index < form1_.RadioGroup1->Count() ? index : 0);
+        else if (setting == TSetting::stSizeMode)
+            form1_.SetSizeMode(index >= 0 && index <= static_cast<int32_t>(TSizeMode::smFixed) ? static_cast<TSizeMode>(index)
+                                                                                                : TSizeMode::smSame);
         else
             RadioGroup(setting)->SetItemIndex(index);
     }

@@ -162,6 +162,14 @@ TGraphicFactory FactoryByContent(const std::string& fileName, const std::string&
 
 } // namespace
 
+bool TPicture::RecognisesContent(const std::string& fileName) {
+    try {
+        return FactoryByContent(fileName, "") != nullptr;
+    } catch (const std::exception&) {
+        return false;   // a file shorter than a test reads
+    }
+}
+
 void TPicture::LoadFromFile(const std::string& fileName) {
     const std::string extension = ExtractFileExt(fileName);
     const TGraphicFactory byContent = FactoryByContent(fileName, extension);

@@ -37,6 +37,9 @@ public:
     static void RegisterClipboardFormat(unsigned format, const std::string& className, TGraphicFactory factory);
     // The registration for an extension (with or without the dot), or null.
     static const TFileFormat* FindFileFormat(const std::string& extension);
+    // Whether the content test of a class whose content decides accepts the file (reads its
+    // first bytes; false for a file that cannot be read).
+    static bool RecognisesContent(const std::string& fileName);
     static std::vector<TFileFormat> FileFormats();
     static bool SupportsClipboardFormat(unsigned format);
     // A new graphic of the class registered for the extension; raises EInvalidGraphic

@@ -37,7 +37,7 @@ protected:
 
 TEST_F(Batch, ConvertsTheThreeSelectedFilesToEveryFormatWithAWriter) {
     ThreeOfFour();
-    // Clicking a file fills "Largeur" and "Hauteur", which the metafile dialog receives.
+    // Clicking a file fills "Largeur" and "Hauteur"; each metafile still takes its own size.
     Form().FileListBox1->setCurrentRow(0);
     Form().FileListBox1DblClick();
     Form().FileListBox1->item(0)->setSelected(true);
@@ -64,7 +64,8 @@ TEST_F(Batch, ConvertsTheThreeSelectedFilesToEveryFormatWithAWriter) {
             if (f.index == 2 || f.index == 3) {
                 TMetafile metafile;
                 metafile.LoadFromFile(path);
-                EXPECT_EQ(metafile.Width(), 101) << "the dialog's width, from the clicked file";
+                EXPECT_EQ(metafile.Width(), file.width) << "its own picture's width";
+                EXPECT_EQ(metafile.Height(), file.height) << "its own picture's height";
                 EXPECT_EQ(metafile.Enhanced(), f.index == 3);
             } else {
                 const auto image = PillowDecode(path);
@@ -184,7 +185,7 @@ TEST_F(Batch, CancelledMetafileDialogStillSizesTheMetafileWithoutCreatorOrDescri
     Form().Edit3->setText("12");
     Form().FilterComboBox2->setCurrentIndex(3);
     AnswerDialog(forms.Form4, 2, [&] {
-        EXPECT_EQ(forms.Form4->Edit1->text(), "16") << "copied from \"Largeur\" before showing";
+        EXPECT_EQ(forms.Form4->Edit1->text(), "") << "empty: the picture's own width";
         forms.Form4->Edit1->setText("800");
     });
     Convert();

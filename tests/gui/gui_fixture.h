@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "app/gui/file_list_box.h"
 #include "app/gui/form1.h"
 #include "formats/platform/bitmap.h"
+#include "formats/platform/registry.h"
 #include "tests/support/oracle.h"
 
 namespace vermaline::gui::test {
@@ -48,6 +50,8 @@ class GuiTest : public ::testing::Test {
 protected:
     void SetUp() override {
         EnsureApplication();
+        // Each test starts without the settings that an earlier one saved.
+        std::filesystem::remove(TRegistry::DefaultFileName());
         forms = CreateApplicationForms();
         source = vermaline::test::TempDir();
         destination = vermaline::test::TempDir();

@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 
 #include "app/gui/filter_combo_box.h"
@@ -354,11 +356,14 @@ TEST_F(Settings, TheLaterOptionsSurviveARestart) {
     Form().CheckBox6->setChecked(true);
     Form().ComboBox1->setCurrentIndex(2);
     Form().SetBackground(0x123456);
+    Form().RadioGroup1->SetItemIndex(3);
+    Form().RadioButton3->click();
     ASSERT_TRUE(Form().close());
     const std::string text = StoreText();
     for (const char* line : {"\"ConserverProportions\"=dword:00000001", "\"NePasAgrandir\"=dword:00000001",
                              "\"SousDossiers\"=dword:00000001", "\"SiSortieExiste\"=dword:00000002",
-                             "\"CouleurFond\"=dword:00123456"})
+                             "\"CouleurFond\"=dword:00123456", "\"Couleurs\"=dword:00000003",
+                             "\"ModeTaille\"=dword:00000002"})
         EXPECT_NE(text.find(std::string("\r\n") + line + "\r\n"), std::string::npos) << line;
     Restart();
     EXPECT_TRUE(Form().CheckBox4->isChecked());
@@ -366,6 +371,65 @@ TEST_F(Settings, TheLaterOptionsSurviveARestart) {
     EXPECT_TRUE(Form().CheckBox6->isChecked());
     EXPECT_EQ(Form().ComboBox1->currentIndex(), 2);
     EXPECT_EQ(Form().Background(), 0x123456u);
+    EXPECT_EQ(Form().RadioGroup1->ItemIndex(), 3) << "\"256 couleurs\"";
+    EXPECT_TRUE(Form().RadioButton3->isChecked()) << "\"Fixe\"";
+    EXPECT_TRUE(Form().Edit2->isEnabled() && Form().Edit3->isEnabled() && !Form().Edit1->isEnabled());
+
+    // Numbers that name no item give the first ones.
+    {
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(kSettingsKey, false));
+        registry.WriteInteger("Couleurs", 9);
+        registry.WriteInteger("ModeTaille", -1);
+    }
+    Restart();
+    EXPECT_EQ(Form().RadioGroup1->ItemIndex(), 0);
+    EXPECT_TRUE(Form().RadioButton1->isChecked());
+    EXPECT_FALSE(Form().Edit2->isEnabled());
+}
+
+TEST_F(Settings, TheWindowComesBackWhereItWasLeftAndOnAScreen) {
+    Restart();
+    Form().setGeometry(60, 50, 900, 700);
+    ASSERT_TRUE(Form().close());
+    EXPECT_NE(StoreText().find("\r\n\"Fenetre\"=\"60,50,900,700\"\r\n"), std::string::npos);
+    EXPECT_NE(StoreText().find("\r\n\"FenetreAgrandie\"=dword:00000000\r\n"), std::string::npos);
+    Restart();
+    EXPECT_EQ(Form().geometry(), QRect(60, 50, 900, 700));
+    EXPECT_FALSE(Form().isMaximized());
+
+    // Maximised, it keeps the place it comes back to.
+    Form().showMaximized();
+    QApplication::processEvents();
+    ASSERT_TRUE(Form().close());
+    EXPECT_NE(StoreText().find("\r\n\"Fenetre\"=\"60,50,900,700\"\r\n"), std::string::npos);
+    EXPECT_NE(StoreText().find("\r\n\"FenetreAgrandie\"=dword:00000001\r\n"), std::string::npos);
+    Restart();
+    EXPECT_TRUE(Form().isMaximized());
+    {
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(kSettingsKey, false));
+        registry.WriteBool("FenetreAgrandie", false);
+    }
+
+    const QRect screen = Form().screen()->availableGeometry();
+    const struct {
+        const char* stored;
+        QSize size;
+    } cases[] = {
+        {"-5000,-4000,900,700", {900, 700}},   // a monitor that is gone
+        {"10,10,50,40", Form().minimumSize()},
+        {"20,30,pas,700", Form().minimumSize()},   // unreadable: where the window opens
+    };
+    for (const auto& c : cases) {
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(kSettingsKey, false));
+        registry.WriteString("Fenetre", c.stored);
+        registry.CloseKey();
+        Restart();
+        EXPECT_EQ(Form().size(), c.size) << c.stored;
+        EXPECT_TRUE(screen.intersects(Form().geometry())) << c.stored;
+    }
 }
 
 TEST_F(Settings, ARateInLettersFailsTheCloseUntilCorrected) {
