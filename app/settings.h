@@ -20,7 +20,7 @@ inline constexpr const char* kSettingsKey = "\\Software\\Morvane\\Q.Z.M.\\2";
 enum class TSetting : int {
     stSourceFolder,        // the source folder list
     stDestinationFolder,   // the destination folder list
-    stScale,               // "Echelle"
+    stScale,               // "Échelle"
     stVisualise,           // "Visualiser"
     stDelete,              // "Effacer"
     stPercent,             // the percentage field
@@ -29,7 +29,7 @@ enum class TSetting : int {
     stOutputFormat,        // the output format list
     stJpegPixelFormat,     // "Format de pixel"
     stJpegPerformance,     // "Performance"
-    stJpegGrayscale,       // "Echelle de gris"
+    stJpegGrayscale,       // "Échelle de gris"
     stJpegRate,            // the JPEG rate field (and its quality bar)
     stGifCompression,      // "Compression"
     stGifDither,           // "Tramage"

@@ -40,17 +40,11 @@
 #include "app/gui/guarded_handler.h"
 #include "app/gui/hint.h"
 #include "app/gui/radio_group.h"
+#include "app/gui/texts.h"
 
 namespace vermaline::gui {
 
-const char* const kSourceFilter =
-    "Toutes les Images|*.*|Images Bitmap|*.bmp;*.dib;*.rle|Images JPEG|*.jpg;*.jpeg;*.jpe|Images "
-    "Compuserve|*.gif|Images ZSoft|*.pcx;*.pcc|MetaFichier Windows|*.wmf;*.emf|Images TIFF|*.tif;*.tiff|Images "
-    "TrueVision|*.tga;*.vst;*.icb;*.vda;*.win|Kodak Photo-CD|*.pcd|Images Portable pixel|*.ppm;*.pgm;*.pbm|Images "
-    "Photoshop|*.psd;*.pdd|Images Paint Shop Pro|*.psp|Images PNG|*.png";
-const char* const kOutputFilter =
-    "Image Bitmap|*.bmp|Image JPEG|*.jpg|MetaFichier Windows|*.wmf|MetaFichier amélioré|*.emf|Image "
-    "GIF|*.gif|Image TIFF|*.tif|Image TrueVision|*.tga|Image PNG|*.png";
+using namespace texts;
 
 namespace {
 
@@ -62,8 +56,6 @@ T* Named(T* widget, const char* name) {
 
 QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
-const char* const kProblemsCaption = "Certains fichiers n'ont pas été convertis, ou l'ont été avec des avertissements :";
-const char* const kAskStop = "Arrêter la conversion ?";
 std::string Utf8(const QString& text) { return text.toStdString(); }
 
 } // namespace
@@ -73,7 +65,7 @@ TForm1::TForm1()
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       BatchJobs(std::max(1u, std::thread::hardware_concurrency())) {
     setObjectName("Form1");
-    setWindowTitle("Vermaline 2.1");
+    setWindowTitle(kForm1Caption);
     QFont font("MS Sans Serif");
     font.setPixelSize(11);
     setFont(font);
@@ -85,15 +77,15 @@ TForm1::TForm1()
     ArrangeControls();
     FitToFont();
 
-    ShowErrorMessage = [this](const QString& message) { QMessageBox::critical(this, "Vermaline", message); };
+    ShowErrorMessage = [this](const QString& message) { QMessageBox::critical(this, kApplicationName, message); };
     ShowProblemsMessage = [this](const QString& text) {
-        QMessageBox box(QMessageBox::Warning, "Vermaline", kProblemsCaption, QMessageBox::Ok, this);
+        QMessageBox box(QMessageBox::Warning, kApplicationName, kProblems, QMessageBox::Ok, this);
         box.setDetailedText(text);
         box.setInformativeText(text.section('\n', 0, 9));
         box.exec();
     };
     AskStopConversion = [this] {
-        return QMessageBox::question(this, "Vermaline", kAskStop, QMessageBox::Yes | QMessageBox::No,
+        return QMessageBox::question(this, kApplicationName, kAskStop, QMessageBox::Yes | QMessageBox::No,
                                      QMessageBox::No) == QMessageBox::Yes;
     };
 }
@@ -101,17 +93,16 @@ TForm1::TForm1()
 TForm1::~TForm1() = default;
 
 void TForm1::CreateSourceControls() {
-    auto* group = Named(new QGroupBox("Images Source", this), "GroupBox1");
+    auto* group = Named(new QGroupBox(kSourceGroup, this), "GroupBox1");
 
     DriveComboBox1 = Named(new TDriveComboBox(group), "DriveComboBox1");
     DirectoryListBox1 = Named(new TDirectoryListBox(group), "DirectoryListBox1");
-    SetHint(DirectoryListBox1, "Emplacement des images souces", THintDisplay::hdShown);
+    SetHint(DirectoryListBox1, kSourceFolderHint, THintDisplay::hdShown);
     FileListBox1 = Named(new TFileListBox(group), "FileListBox1");
-    SetHint(FileListBox1, "Fichiers sources", THintDisplay::hdStored);
-    FilterComboBox1 = Named(new TFilterComboBox(QString::fromUtf8(kSourceFilter), group), "FilterComboBox1");
-    CheckBox6 = Named(new QCheckBox("Inclure les sous-dossiers", group), "CheckBox6");
-    SetHint(CheckBox6, "Convertit aussi les images des sous-dossiers, recréés dans la destination",
-            THintDisplay::hdShown);
+    SetHint(FileListBox1, kSourceFilesHint, THintDisplay::hdStored);
+    FilterComboBox1 = Named(new TFilterComboBox(kSourceFilter, group), "FilterComboBox1");
+    CheckBox6 = Named(new QCheckBox(kSubfolders, group), "CheckBox6");
+    SetHint(CheckBox6, kSubfoldersHint, THintDisplay::hdShown);
 
     // The drive list drives the folder list, which drives the file list; the filter sets its mask.
     DirectoryListBox1->OnChange = [this](const QString& folder) {
@@ -130,10 +121,10 @@ void TForm1::CreateSourceControls() {
 }
 
 void TForm1::CreateDestinationControls() {
-    auto* group = Named(new QGroupBox("Images Destination", this), "GroupBox2");
+    auto* group = Named(new QGroupBox(kDestinationGroup, this), "GroupBox2");
     DriveComboBox2 = Named(new TDriveComboBox(group), "DriveComboBox2");
     DirectoryListBox2 = Named(new TDirectoryListBox(group), "DirectoryListBox2");
-    SetHint(DirectoryListBox2, "Emplacement des images cible", THintDisplay::hdShown);
+    SetHint(DirectoryListBox2, kDestinationFolderHint, THintDisplay::hdShown);
     DriveComboBox2->SetDriveOf(DirectoryListBox2->Directory());
     DirectoryListBox2->OnChange = [this](const QString& folder) {
         RunGuarded([&] { DriveComboBox2->SetDriveOf(folder); }, [this](const std::string& message) { ShowError(message); });
@@ -145,38 +136,38 @@ void TForm1::CreateDestinationControls() {
     Image1->setFixedSize(169, 169);
     Image1->setAlignment(Qt::AlignCenter);
     Image1->setScaledContents(true);
-    SetHint(Image1, "Image en cours", THintDisplay::hdStored);
+    SetHint(Image1, kPreviewHint, THintDisplay::hdStored);
 
-    BitBtn2 = Named(new QPushButton("&Convertir", this), "BitBtn2");
-    SetHint(BitBtn2, "Convertit les images sélectionnées", THintDisplay::hdShown);
-    BitBtn1 = Named(new QPushButton("&Fermer", this), "BitBtn1");
-    SetHint(BitBtn1, "Ferme l'application", THintDisplay::hdShown);
+    BitBtn2 = Named(new QPushButton(kConvert, this), "BitBtn2");
+    SetHint(BitBtn2, kConvertHint, THintDisplay::hdShown);
+    BitBtn1 = Named(new QPushButton(kClose, this), "BitBtn1");
+    SetHint(BitBtn1, kCloseHint, THintDisplay::hdShown);
     connect(BitBtn2, &QPushButton::clicked, this, Guarded([this] { BitBtn2Click(); }));
     connect(BitBtn1, &QPushButton::clicked, this, Guarded([this] { BitBtn1Click(); }));
 }
 
 void TForm1::CreateSizeControls() {
-    auto* group = Named(new QGroupBox("Taille", this), "GroupBox3");
-    RadioButton1 = Named(new QRadioButton("Identique", group), "RadioButton1");
-    SetHint(RadioButton1, "Garde la taille originale de l'image", THintDisplay::hdShown);
-    RadioButton2 = Named(new QRadioButton("Proportionnelle", group), "RadioButton2");
-    SetHint(RadioButton2, "Modifie proportionnellement la taille de l'image", THintDisplay::hdShown);
-    RadioButton3 = Named(new QRadioButton("Fixe", group), "RadioButton3");
-    SetHint(RadioButton3, "Fixe les dimensions de l'image", THintDisplay::hdShown);
+    auto* group = Named(new QGroupBox(kSizeGroup, this), "GroupBox3");
+    RadioButton1 = Named(new QRadioButton(kSameSize, group), "RadioButton1");
+    SetHint(RadioButton1, kSameSizeHint, THintDisplay::hdShown);
+    RadioButton2 = Named(new QRadioButton(kProportional, group), "RadioButton2");
+    SetHint(RadioButton2, kProportionalHint, THintDisplay::hdShown);
+    RadioButton3 = Named(new QRadioButton(kFixed, group), "RadioButton3");
+    SetHint(RadioButton3, kFixedHint, THintDisplay::hdShown);
     RadioButton1->setChecked(true);
 
     Edit1 = Named(new QLineEdit("100", group), "Edit1");
-    Named(new QLabel("%", group), "Label1");
+    Named(new QLabel(kPercentSign, group), "Label1");
     Edit2 = Named(new QLineEdit(group), "Edit2");
-    SetHint(Edit2, "Largeur", THintDisplay::hdStored);
-    Named(new QLabel("x", group), "Label2");
+    SetHint(Edit2, kWidthHint, THintDisplay::hdStored);
+    Named(new QLabel(kTimes, group), "Label2");
     Edit3 = Named(new QLineEdit(group), "Edit3");
-    SetHint(Edit3, "Hauteur", THintDisplay::hdStored);
+    SetHint(Edit3, kHeightHint, THintDisplay::hdStored);
     for (QLineEdit* edit : {Edit1, Edit2, Edit3}) edit->setEnabled(false);
-    CheckBox4 = Named(new QCheckBox("Conserver les proportions", group), "CheckBox4");
-    SetHint(CheckBox4, "L'image garde ses proportions et tient dans Largeur x Hauteur", THintDisplay::hdShown);
-    CheckBox5 = Named(new QCheckBox("Ne pas agrandir", group), "CheckBox5");
-    SetHint(CheckBox5, "Une image plus petite garde sa taille", THintDisplay::hdShown);
+    CheckBox4 = Named(new QCheckBox(kFit, group), "CheckBox4");
+    SetHint(CheckBox4, kFitHint, THintDisplay::hdShown);
+    CheckBox5 = Named(new QCheckBox(kNoEnlarge, group), "CheckBox5");
+    SetHint(CheckBox5, kNoEnlargeHint, THintDisplay::hdShown);
 
     connect(RadioButton1, &QRadioButton::clicked, this, Guarded([this] { RadioButton1Click(); }));
     connect(RadioButton2, &QRadioButton::clicked, this, Guarded([this] { RadioButton2Click(); }));
@@ -184,32 +175,29 @@ void TForm1::CreateSizeControls() {
 }
 
 void TForm1::CreateOutputControls() {
-    RadioGroup1 = Named(new TRadioGroup("Couleurs",
-                                        {"Identiques", "Monochrome", "16 couleurs", "256 couleurs", "Vraies couleurs"},
-                                        this, 2),
+    RadioGroup1 = Named(new TRadioGroup(kColoursGroup, Items(kColourItems), this, 2),
                         "RadioGroup1");
     RadioGroup1->SetItemIndex(0);
 
-    CheckBox1 = Named(new QCheckBox("Echelle", this), "CheckBox1");
+    CheckBox1 = Named(new QCheckBox(kScale, this), "CheckBox1");
     CheckBox1->setChecked(true);
-    SetHint(CheckBox1, "Redimensionne l'image", THintDisplay::hdStored);
-    CheckBox2 = Named(new QCheckBox("Visualiser", this), "CheckBox2");
-    SetHint(CheckBox2, "Visualise pendant la conversoin", THintDisplay::hdStored);
-    CheckBox3 = Named(new QCheckBox("Effacer", this), "CheckBox3");
-    SetHint(CheckBox3, "Efface les images après conversion", THintDisplay::hdStored);
+    SetHint(CheckBox1, kScaleHint, THintDisplay::hdStored);
+    CheckBox2 = Named(new QCheckBox(kVisualise, this), "CheckBox2");
+    SetHint(CheckBox2, kVisualiseHint, THintDisplay::hdStored);
+    CheckBox3 = Named(new QCheckBox(kDelete, this), "CheckBox3");
+    SetHint(CheckBox3, kDeleteHint, THintDisplay::hdStored);
     connect(CheckBox1, &QCheckBox::clicked, this, Guarded([this] { CheckBox1Click(); }));
 
-    Named(new QLabel("Format :", this), "Label3");
-    FilterComboBox2 = Named(new TFilterComboBox(QString::fromUtf8(kOutputFilter), this), "FilterComboBox2");
-    SetHint(FilterComboBox2, "Définit le format cible", THintDisplay::hdShown);
+    Named(new QLabel(kFormat, this), "Label3");
+    FilterComboBox2 = Named(new TFilterComboBox(kOutputFilter, this), "FilterComboBox2");
+    SetHint(FilterComboBox2, kFormatHint, THintDisplay::hdShown);
 
-    Named(new QLabel("Si la sortie existe :", this), "Label4");
+    Named(new QLabel(kIfExists, this), "Label4");
     ComboBox1 = Named(new QComboBox(this), "ComboBox1");
-    ComboBox1->addItems({"Remplacer", "Ignorer", "Renommer"});
-    SetHint(ComboBox1, "Remplace, garde (l'image est ignorée) ou garde en écrivant nom-1, nom-2…",
-            THintDisplay::hdShown);
-    BitBtn3 = Named(new QPushButton("&Fond...", this), "BitBtn3");
-    SetHint(BitBtn3, "Couleur sous les images transparentes", THintDisplay::hdShown);
+    ComboBox1->addItems(Items(kIfExistsItems));
+    SetHint(ComboBox1, kIfExistsHint, THintDisplay::hdShown);
+    BitBtn3 = Named(new QPushButton(kBackground, this), "BitBtn3");
+    SetHint(BitBtn3, kBackgroundHint, THintDisplay::hdShown);
     SetBackground(background_);
     connect(BitBtn3, &QPushButton::clicked, this, Guarded([this] { BitBtn3Click(); }));
 
@@ -217,7 +205,7 @@ void TForm1::CreateOutputControls() {
     ProgressBar1->setRange(0, kProgressMax);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
-    SetHint(ProgressBar1, "Indique la progression de la conversion", THintDisplay::hdShown);
+    SetHint(ProgressBar1, kProgressHint, THintDisplay::hdShown);
 
     StatusBar1 = Named(new QStatusBar(this), "StatusBar1");
     StatusBar1->setSizeGripEnabled(false);
@@ -420,7 +408,7 @@ void TForm1::BitBtn2Click() {
 void TForm1::BitBtn1Click() { close(); }
 
 void TForm1::BitBtn3Click() {
-    const QColor chosen = QColorDialog::getColor(QColor(QRgb(background_)), this, "Couleur de fond");
+    const QColor chosen = QColorDialog::getColor(QColor(QRgb(background_)), this, kBackgroundDialog);
     if (chosen.isValid()) SetBackground(chosen.rgb() & 0xFFFFFF);
 }
 
@@ -510,7 +498,7 @@ void TForm1::Post(std::function<void()> call) {
 }
 
 void TForm1::SetConverting(bool converting) {
-    BitBtn2->setText(converting ? "&Arrêter" : "&Convertir");
+    BitBtn2->setText(converting ? kStop : kConvert);
     BitBtn2->setEnabled(true);
     BitBtn1->setEnabled(!converting);
     if (converting)
@@ -555,7 +543,7 @@ void TForm1::ShowProblems(const std::vector<TFileReport>& problems) {
     QStringList lines;
     for (const TFileReport& report : problems) {
         if (report.Failed) lines << Text(report.Source + " : " + report.Message);
-        for (const std::string& warning : report.Warnings) lines << Text(report.Source + " : attention : " + warning);
+        for (const std::string& warning : report.Warnings) lines << Text(report.Source + " : " + kWarning + " : " + warning);
     }
     ShowProblemsMessage(lines.join('\n'));
 }

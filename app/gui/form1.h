@@ -83,7 +83,7 @@ public:
     TFilterComboBox* FilterComboBox1;
     TDriveComboBox* DriveComboBox1;
     QLabel* Image1;
-    QCheckBox* CheckBox1;   // "Echelle"
+    QCheckBox* CheckBox1;   // "Échelle"
     QCheckBox* CheckBox2;   // "Visualiser"
     QCheckBox* CheckBox3;   // "Effacer"
     QCheckBox* CheckBox4;   // "Conserver les proportions" (with "Fixe")
@@ -162,9 +162,5 @@ private:
     bool centred_ = false;   // centred on the screen at the first show
     bool settingsLoaded_ = false;
 };
-
-// The filter texts of the two filter lists.
-extern const char* const kSourceFilter;
-extern const char* const kOutputFilter;
 
 } // namespace vermaline::gui

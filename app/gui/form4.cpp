@@ -5,8 +5,11 @@
 #include <QLineEdit>
 
 #include "app/gui/hint.h"
+#include "app/gui/texts.h"
 
 namespace vermaline::gui {
+
+using namespace texts;
 
 namespace {
 
@@ -23,18 +26,18 @@ QLineEdit* Field(const char* labelName, const char* labelText, const char* name,
 
 } // namespace
 
-TForm4::TForm4(QWidget* parent) : TOptionDialog("Form4", "Propriétés Métafile", 190, 222, parent) {
-    auto* group = new QGroupBox("Dimensions en pixels", this);
+TForm4::TForm4(QWidget* parent) : TOptionDialog("Form4", kForm4Caption, 190, 222, parent) {
+    auto* group = new QGroupBox(kDimensions, this);
     group->setObjectName("GroupBox1");
     group->setGeometry(8, 8, 174, 77);
-    SetHint(group, "Dimensions de l'image", THintDisplay::hdStored);
-    Edit1 = Field("Label1", "Largeur", "Edit1", "640", group, 20, 64, 73);
-    Edit2 = Field("Label2", "Hauteur", "Edit2", "480", group, 46, 64, 73);
+    SetHint(group, kDimensionsHint, THintDisplay::hdStored);
+    Edit1 = Field("Label1", kWidth, "Edit1", "640", group, 20, 64, 73);
+    Edit2 = Field("Label2", kHeight, "Edit2", "480", group, 46, 64, 73);
 
-    Edit3 = Field("Label3", "Auteur :", "Edit3", "Q.Z.M.", this, 94, 80, 102);
-    SetHint(Edit3, "Auteur ou application créatrice de l'image", THintDisplay::hdStored);
-    Edit4 = Field("Label4", "Description :", "Edit4", "Fichier généré par QZM", this, 122, 80, 102);
-    SetHint(Edit4, "Description de l'image", THintDisplay::hdStored);
+    Edit3 = Field("Label3", kAuthor, "Edit3", "Q.Z.M.", this, 94, 80, 102);
+    SetHint(Edit3, kAuthorHint, THintDisplay::hdStored);
+    Edit4 = Field("Label4", kDescription, "Edit4", "Fichier généré par QZM", this, 122, 80, 102);
+    SetHint(Edit4, kDescriptionHint, THintDisplay::hdStored);
 
     AddButtons(8, 190, 83, 8, false);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// "Propriétés Métafile".
+// "Propriétés du métafichier".
 #include "app/conversion_options.h"
 #include "app/gui/option_dialog.h"
 

@@ -5,15 +5,18 @@
 #include <QSpinBox>
 
 #include "app/gui/hint.h"
+#include "app/gui/texts.h"
 #include "app/png_output.h"
 
 namespace vermaline::gui {
 
-TForm5::TForm5(QWidget* parent) : TOptionDialog("Form5", "Options PNG", 190, 104, parent) {
-    auto* group = new QGroupBox("Compression", this);
+using namespace texts;
+
+TForm5::TForm5(QWidget* parent) : TOptionDialog("Form5", kForm5Caption, 190, 104, parent) {
+    auto* group = new QGroupBox(kCompression, this);
     group->setObjectName("GroupBox1");
     group->setGeometry(8, 8, 174, 57);
-    auto* label = new QLabel("Niveau :", group);
+    auto* label = new QLabel(kLevel, group);
     label->setObjectName("Label1");
     label->move(8, 24);
     label->adjustSize();
@@ -23,8 +26,8 @@ TForm5::TForm5(QWidget* parent) : TOptionDialog("Form5", "Options PNG", 190, 104
     SpinEdit1->setGeometry(56, 20, 41, 21);
     SpinEdit1->setRange(kMinPngLevel, kMaxPngLevel);
     SpinEdit1->setValue(kDefaultPngLevel);
-    SetHint(SpinEdit1, "Compression (0=aucune, 9=faible taille)", THintDisplay::hdStored);
-    auto* scale = new QLabel("0-9", group);
+    SetHint(SpinEdit1, kLevelHint, THintDisplay::hdStored);
+    auto* scale = new QLabel(kLevelScale, group);
     scale->setObjectName("Label2");
     scale->move(104, 24);
     scale->adjustSize();

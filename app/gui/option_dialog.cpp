@@ -2,8 +2,11 @@
 
 #include <QFont>
 #include <QPushButton>
+#include "app/gui/texts.h"
 
 namespace vermaline::gui {
+
+using namespace texts;
 
 TOptionDialog::TOptionDialog(const char* objectName, const char* caption, int clientWidth, int clientHeight,
                              QWidget* parent)
@@ -19,11 +22,11 @@ TOptionDialog::TOptionDialog(const char* objectName, const char* caption, int cl
 }
 
 void TOptionDialog::AddButtons(int x, int y, int width, int spacing, bool vertical) {
-    auto* ok = new QPushButton("OK", this);
+    auto* ok = new QPushButton(kOk, this);
     ok->setObjectName("BitBtn1");
     ok->setDefault(true);
     ok->setGeometry(x, y, width, 25);
-    auto* cancel = new QPushButton("Annuler", this);
+    auto* cancel = new QPushButton(kCancel, this);
     cancel->setObjectName("BitBtn2");
     cancel->setGeometry(vertical ? x : x + width + spacing, vertical ? y + 25 + spacing : y, width, 25);
     connect(ok, &QPushButton::clicked, this, [this] { done(1); });

@@ -56,18 +56,18 @@ TEST_F(Layout, MainWindowControls) {
         const char* hint;
         bool tooltip;
     } rows[] = {
-        {"GroupBox1", "Images Source", nullptr, false},
-        {"DirectoryListBox1", "", "Emplacement des images souces", true},
+        {"GroupBox1", "Images sources", nullptr, false},
+        {"DirectoryListBox1", "", "Emplacement des images sources", true},
         {"FileListBox1", "", "Fichiers sources", false},
         {"Image1", "", "Image en cours", false},
-        {"CheckBox1", "Echelle", "Redimensionne l'image", false},
-        {"CheckBox2", "Visualiser", "Visualise pendant la conversoin", false},
+        {"CheckBox1", "Échelle", "Redimensionne l'image", false},
+        {"CheckBox2", "Visualiser", "Visualise pendant la conversion", false},
         {"CheckBox3", "Effacer", "Efface les images après conversion", false},
         {"BitBtn2", "&Convertir", "Convertit les images sélectionnées", true},
         {"ProgressBar1", "", "Indique la progression de la conversion", true},
         {"BitBtn1", "&Fermer", "Ferme l'application", true},
-        {"GroupBox2", "Images Destination", nullptr, false},
-        {"DirectoryListBox2", "", "Emplacement des images cible", true},
+        {"GroupBox2", "Images de destination", nullptr, false},
+        {"DirectoryListBox2", "", "Emplacement des images cibles", true},
         {"GroupBox3", "Taille", nullptr, false},
         {"RadioButton1", "Identique", "Garde la taille originale de l'image", true},
         {"RadioButton2", "Proportionnelle", "Modifie proportionnellement la taille de l'image", true},
@@ -110,12 +110,12 @@ TEST_F(Layout, MainWindowControls) {
 
 TEST_F(Layout, FilterTextsVerbatim) {
     EXPECT_EQ(Form().FilterComboBox1->property("Filter").toString().toStdString(),
-              "Toutes les Images|*.*|Images Bitmap|*.bmp;*.dib;*.rle|Images JPEG|*.jpg;*.jpeg;*.jpe|Images "
-              "Compuserve|*.gif|Images ZSoft|*.pcx;*.pcc|MetaFichier Windows|*.wmf;*.emf|Images TIFF|*.tif;*.tiff|"
-              "Images TrueVision|*.tga;*.vst;*.icb;*.vda;*.win|Kodak Photo-CD|*.pcd|Images Portable pixel|*.ppm;"
+              "Toutes les images|*.*|Images Bitmap|*.bmp;*.dib;*.rle|Images JPEG|*.jpg;*.jpeg;*.jpe|Images "
+              "Compuserve|*.gif|Images ZSoft|*.pcx;*.pcc|Métafichiers Windows|*.wmf;*.emf|Images TIFF|*.tif;*.tiff|"
+              "Images TrueVision|*.tga;*.vst;*.icb;*.vda;*.win|Kodak Photo-CD|*.pcd|Images Portable Pixmap|*.ppm;"
               "*.pgm;*.pbm|Images Photoshop|*.psd;*.pdd|Images Paint Shop Pro|*.psp|Images PNG|*.png");
     EXPECT_EQ(Form().FilterComboBox2->property("Filter").toString().toStdString(),
-              "Image Bitmap|*.bmp|Image JPEG|*.jpg|MetaFichier Windows|*.wmf|MetaFichier amélioré|*.emf|Image "
+              "Image Bitmap|*.bmp|Image JPEG|*.jpg|Métafichier Windows|*.wmf|Métafichier amélioré|*.emf|Image "
               "GIF|*.gif|Image TIFF|*.tif|Image TrueVision|*.tga|Image PNG|*.png");
     EXPECT_EQ(Form().FilterComboBox1->currentIndex(), 0);
     EXPECT_EQ(Form().FilterComboBox2->currentIndex(), 0);
@@ -161,7 +161,7 @@ TEST_F(Layout, ClickingAFilePreviewsItAndFillsWidthAndHeight) {
     EXPECT_EQ(Form().Image1->pixmap().toImage().pixel(100, 74), qRgb(255, 255, 90));
     EXPECT_TRUE(Form().Image1->hasScaledContents());
     Form().CheckBox1->click();
-    EXPECT_FALSE(Form().Image1->hasScaledContents()) << "\"Echelle\" switches the preview only";
+    EXPECT_FALSE(Form().Image1->hasScaledContents()) << "\"Échelle\" switches the preview only";
 
     Form().FileListBox1->setCurrentRow(1);
     Form().FileListBox1DblClick();
@@ -171,7 +171,7 @@ TEST_F(Layout, ClickingAFilePreviewsItAndFillsWidthAndHeight) {
 }
 
 // A JPEG whose data stops early opens (its header is whole) but fails when decoded for the
-// preview; "Echelle" decodes it again. Each error shows in the preview area, none ends the
+// preview; "Échelle" decodes it again. Each error shows in the preview area, none ends the
 // program, and the window goes on working.
 TEST_F(Layout, AnErrorInAHandlerIsShownAndTheWindowStaysUsable) {
     vermaline::test::Run("convert -seed 1 -size 64x48 plasma: -quality 90 " + In("coupe.jpg"));
@@ -221,7 +221,7 @@ TEST_F(Layout, OptionDialogs) {
     EXPECT_FALSE(g.RadioGroup4->isEnabled());
     EXPECT_EQ(g.RadioGroup4->ItemIndex(), 2);
     EXPECT_EQ(g.RadioGroup3->Count(), 7);
-    EXPECT_EQ(g.RadioGroup3->Item(5)->text(), "Arche");
+    EXPECT_EQ(g.RadioGroup3->Item(5)->text(), "Stevenson-Arce");
     EXPECT_EQ(g.Edit1->text(), "0");
     g.Edit1->setText("254");
     g.UpDown1->Step(1);
@@ -231,7 +231,7 @@ TEST_F(Layout, OptionDialogs) {
     EXPECT_EQ(g.Options().Color, "300") << "typing is not limited";
 
     TForm4& m = *forms.Form4;
-    EXPECT_EQ(m.windowTitle(), "Propriétés Métafile");
+    EXPECT_EQ(m.windowTitle(), "Propriétés du métafichier");
     EXPECT_EQ(m.size(), QSize(190, 222));
     EXPECT_EQ(m.Edit1->text(), "640");
     EXPECT_EQ(m.Edit2->text(), "480");

@@ -66,7 +66,7 @@ std::string StoreText() {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The controls of the first versions and the PNG level (and the preview's stretching, which "Echelle" drives).
+// The controls of the first versions and the PNG level (and the preview's stretching, which "Échelle" drives).
 struct TControls {
     std::string source, destination;
     bool scale = true, stretched = true, visualise = false, erase = false;
