@@ -24,6 +24,9 @@ public:
     TRadioGroup* RadioGroup2;   // "Performance"
     QLineEdit* Edit1;           // the rate
     QScrollBar* ScrollBar1;
+
+private:
+    void MeasureFields() override;
 };
 
 } // namespace vermaline::gui

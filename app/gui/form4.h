@@ -16,6 +16,9 @@ public:
     QLineEdit* Edit2;   // "Hauteur"
     QLineEdit* Edit3;   // "Auteur :"
     QLineEdit* Edit4;   // "Description :"
+
+private:
+    void MeasureFields() override;
 };
 
 } // namespace vermaline::gui

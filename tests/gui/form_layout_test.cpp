@@ -201,7 +201,8 @@ TEST_F(Layout, AnErrorInAHandlerIsShownAndTheWindowStaysUsable) {
 TEST_F(Layout, OptionDialogs) {
     TForm2& j = *forms.Form2;
     EXPECT_EQ(j.windowTitle(), "Options JPEG");
-    EXPECT_EQ(j.size(), QSize(295, 198));
+    EXPECT_GE(j.width(), 295);
+    EXPECT_GE(j.height(), 198);
     EXPECT_EQ(j.RadioGroup1->title(), "Format de pixel");
     EXPECT_EQ(j.RadioGroup1->ItemIndex(), 0);
     EXPECT_EQ(j.RadioGroup2->title(), "Performance");
@@ -217,7 +218,8 @@ TEST_F(Layout, OptionDialogs) {
 
     TForm3& g = *forms.Form3;
     EXPECT_EQ(g.windowTitle(), "Options GIF");
-    EXPECT_EQ(g.size(), QSize(369, 216));
+    EXPECT_GE(g.width(), 369);
+    EXPECT_GE(g.height(), 216);
     EXPECT_FALSE(g.RadioGroup4->isEnabled());
     EXPECT_EQ(g.RadioGroup4->ItemIndex(), 2);
     EXPECT_EQ(g.RadioGroup3->Count(), 7);
@@ -232,7 +234,8 @@ TEST_F(Layout, OptionDialogs) {
 
     TForm4& m = *forms.Form4;
     EXPECT_EQ(m.windowTitle(), "Propriétés du métafichier");
-    EXPECT_EQ(m.size(), QSize(190, 222));
+    EXPECT_GE(m.width(), 190);
+    EXPECT_GE(m.height(), 222);
     EXPECT_EQ(m.Edit1->text(), "640");
     EXPECT_EQ(m.Edit2->text(), "480");
     EXPECT_EQ(m.Edit3->text(), "Q.Z.M.");
@@ -254,15 +257,17 @@ TEST_F(Layout, OptionDialogs) {
     }
 }
 
-// The controls of one parent (the window or a group) that the user sees: Qt's own parts of a
-// list, a combo box or a status bar are left to Qt.
+// The controls of one parent (the window, a dialog or a group) that the user sees: Qt's own parts
+// of a list, a combo box or a status bar are left to Qt.
 std::vector<QWidget*> Controls(QWidget* parent) {
     std::vector<QWidget*> controls;
     for (QWidget* w : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w) ||
                              qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
                              qobject_cast<QListWidget*>(w) || qobject_cast<QGroupBox*>(w) ||
-                             qobject_cast<QProgressBar*>(w) || qobject_cast<QStatusBar*>(w);
+                             qobject_cast<QProgressBar*>(w) || qobject_cast<QStatusBar*>(w) ||
+                             qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QScrollBar*>(w) ||
+                             dynamic_cast<TUpDown*>(w);
         if (control && w->isVisibleTo(parent) && !w->objectName().startsWith("qt_")) controls.push_back(w);
     }
     return controls;
@@ -306,11 +311,27 @@ TEST_F(Layout, NoControlOverlapsAnotherAtTheFontInUse) {
     ExpectNoOverlap(&Form(), larger.family().toStdString() + " 16");
 }
 
-TEST_F(Layout, ThePngDialogsControlsDoNotOverlap) {
-    forms.Form5->show();
-    QApplication::processEvents();
-    ExpectNoOverlap(forms.Form5, "Options PNG");
-    forms.Form5->hide();
+// Each dialog is laid out from its font: no caption is cut (its radio items, its title beside the
+// window manager's icon and buttons) and no control lies over another (a label under a spin box),
+// at the dialogs' own font and at a desktop's larger one.
+TEST_F(Layout, NoDialogCutsACaptionAtTheFontInUse) {
+    for (QDialog* d : std::initializer_list<QDialog*>{forms.Form2, forms.Form3, forms.Form4, forms.Form5}) {
+        for (int pixels : {11, 16}) {
+            QFont font = d->font();
+            font.setPixelSize(pixels);
+            d->setFont(font);
+            d->show();
+            QApplication::processEvents();
+            const std::string where = d->windowTitle().toStdString() + " at " + std::to_string(pixels) + " px";
+            ExpectNoOverlap(d, where);
+            QFont titleFont = QApplication::font();
+            titleFont.setBold(true);
+            const QFontMetrics title(titleFont);
+            EXPECT_GE(d->width(), title.horizontalAdvance(d->windowTitle()) + 3 * title.height())
+                << where << ": the title is cut";
+            d->hide();
+        }
+    }
 }
 
 TEST_F(Layout, TheWindowIsCentredOnTheScreen) {
