@@ -7,7 +7,7 @@
 
 namespace vermaline {
 
-const std::array<TSettingValue, 23> kSettingValues = {{
+const std::array<TSettingValue, 27> kSettingValues = {{
     {TSetting::stSourceFolder, "DossierDepart", TSettingKind::skText},
     {TSetting::stDestinationFolder, "DossierArrivee", TSettingKind::skText},
     {TSetting::stScale, "Redimensionner", TSettingKind::skBoolean},
@@ -31,6 +31,10 @@ const std::array<TSettingValue, 23> kSettingValues = {{
     {TSetting::stSubfolders, "SousDossiers", TSettingKind::skBoolean},
     {TSetting::stIfExists, "SiSortieExiste", TSettingKind::skInteger},
     {TSetting::stBackground, "CouleurFond", TSettingKind::skInteger},
+    {TSetting::stJpegDontAsk, "JPEGNePlusDemander", TSettingKind::skBoolean},
+    {TSetting::stGifDontAsk, "GIFNePlusDemander", TSettingKind::skBoolean},
+    {TSetting::stMetafileDontAsk, "MetafichierNePlusDemander", TSettingKind::skBoolean},
+    {TSetting::stPngDontAsk, "PNGNePlusDemander", TSettingKind::skBoolean},
 }};
 
 namespace {

@@ -191,6 +191,10 @@ void TForm1::CreateOutputControls() {
     Named(new QLabel(kFormat, this), "Label3");
     FilterComboBox2 = Named(new TFilterComboBox(kOutputFilter, this), "FilterComboBox2");
     SetHint(FilterComboBox2, kFormatHint, THintDisplay::hdShown);
+    BitBtn4 = Named(new QPushButton(kOptions, this), "BitBtn4");
+    SetHint(BitBtn4, kOptionsHint, THintDisplay::hdShown);
+    connect(BitBtn4, &QPushButton::clicked, this, Guarded([this] { BitBtn4Click(); }));
+    connect(FilterComboBox2, &QComboBox::currentIndexChanged, this, [this] { UpdateOptionsButton(); });
 
     Named(new QLabel(kIfExists, this), "Label4");
     ComboBox1 = Named(new QComboBox(this), "ComboBox1");
@@ -277,7 +281,11 @@ void TForm1::ArrangeControls() {
     right->addLayout(preview);
     right->addStretch(0);
     right->addWidget(findChild<QLabel*>("Label3"));
-    right->addWidget(FilterComboBox2);
+    auto* format = new QHBoxLayout;
+    format->setSpacing(4);
+    format->addWidget(FilterComboBox2, 1);
+    format->addWidget(BitBtn4);
+    right->addLayout(format);
     right->addWidget(findChild<QLabel*>("Label4"));
     auto* existing = new QHBoxLayout;
     existing->setSpacing(4);
@@ -353,6 +361,7 @@ void TForm1::SetOptionDialogs(TForm2* form2, TForm3* form3, TForm4* form4, TForm
     form3_ = form3;
     form4_ = form4;
     form5_ = form5;
+    UpdateOptionsButton();
 }
 
 // ---- Handlers
@@ -407,6 +416,15 @@ void TForm1::BitBtn2Click() {
 
 void TForm1::BitBtn1Click() { close(); }
 
+void TForm1::BitBtn4Click() {
+    if (TOptionDialog* dialog = PrepareOptionsDialog(static_cast<TOutputFormat>(FilterComboBox2->currentIndex())))
+        dialog->exec();
+}
+
+void TForm1::UpdateOptionsButton() {
+    BitBtn4->setEnabled(OptionsDialog(static_cast<TOutputFormat>(FilterComboBox2->currentIndex())) != nullptr);
+}
+
 void TForm1::BitBtn3Click() {
     const QColor chosen = QColorDialog::getColor(QColor(QRgb(background_)), this, kBackgroundDialog);
     if (chosen.isValid()) SetBackground(chosen.rgb() & 0xFFFFFF);
@@ -420,7 +438,7 @@ void TForm1::SetBackground(uint32_t colour) {
     BitBtn3->setIcon(QIcon(swatch));
 }
 
-void TForm1::FormCreate() { LoadFormSettings(*this, *form2_, *form3_, *form5_); }
+void TForm1::FormCreate() { LoadFormSettings(*this, *form2_, *form3_, *form4_, *form5_); }
 
 void TForm1::FormClose(QCloseEvent* event) {
     if (batch_.Running()) {
@@ -434,7 +452,7 @@ void TForm1::FormClose(QCloseEvent* event) {
         return;
     }
     try {
-        SaveFormSettings(*this, *form2_, *form3_, *form5_);
+        SaveFormSettings(*this, *form2_, *form3_, *form4_, *form5_);
         event->accept();
     } catch (const std::exception& error) {
         ShowError(error.what());
@@ -513,21 +531,29 @@ void TForm1::ShowStatus(const std::string& text) { StatusBar1->showMessage(Text(
 
 int TForm1::FormatIndex() { return FilterComboBox2->currentIndex(); }
 
-bool TForm1::ShowOptionsDialog(TOutputFormat format) {
-    QDialog* dialog = nullptr;
+TOptionDialog* TForm1::OptionsDialog(TOutputFormat format) const {
     switch (format) {
-    case TOutputFormat::ofJpeg: dialog = form2_; break;
-    case TOutputFormat::ofGif: dialog = form3_; break;
-    case TOutputFormat::ofPng: dialog = form5_; break;
+    case TOutputFormat::ofJpeg: return form2_;
+    case TOutputFormat::ofGif: return form3_;
+    case TOutputFormat::ofPng: return form5_;
     case TOutputFormat::ofWindowsMetafile:
-    case TOutputFormat::ofEnhancedMetafile:
+    case TOutputFormat::ofEnhancedMetafile: return form4_;
+    default: return nullptr;
+    }
+}
+
+TOptionDialog* TForm1::PrepareOptionsDialog(TOutputFormat format) {
+    TOptionDialog* dialog = OptionsDialog(format);
+    if (dialog && dialog == form4_) {
         form4_->Edit1->setText(Edit2->text());
         form4_->Edit2->setText(Edit3->text());
-        dialog = form4_;
-        break;
-    default: return false;
     }
-    return dialog->exec() == 1;
+    return dialog;
+}
+
+bool TForm1::ShowOptionsDialog(TOutputFormat format) {
+    TOptionDialog* dialog = PrepareOptionsDialog(format);
+    return dialog && dialog->Ask();
 }
 
 bool TForm1::Visualise() { return CheckBox2->isChecked(); }

@@ -28,6 +28,7 @@ class TDirectoryListBox;
 class TDriveComboBox;
 class TFileListBox;
 class TFilterComboBox;
+class TOptionDialog;
 class TForm2;
 class TForm3;
 class TForm4;
@@ -66,6 +67,8 @@ public:
     void RadioButton3Click();
     void BitBtn2Click();
     void BitBtn1Click();
+    // "Options…": the chosen output format's dialog, shown at once.
+    void BitBtn4Click();
     // Settings: loaded when the window is first shown, saved when it closes (a failed save is
     // shown and keeps the window open).
     void FormCreate();
@@ -103,6 +106,7 @@ public:
     QLineEdit* Edit2;             // "Largeur"
     QLineEdit* Edit3;             // "Hauteur"
     TFilterComboBox* FilterComboBox2;
+    QPushButton* BitBtn4;         // "&Options…", beside the format list
     TRadioGroup* RadioGroup1;     // "Couleurs"
     QStatusBar* StatusBar1;
 
@@ -121,6 +125,12 @@ private:
     void changeEvent(QEvent* event) override;
     // Centres the window on its screen, the first time it is shown.
     void CentreOnScreen();
+    // The output format's options dialog; none for the formats without options.
+    TOptionDialog* OptionsDialog(TOutputFormat format) const;
+    // The same, ready to show: the metafile dialog's size fields take the window's.
+    TOptionDialog* PrepareOptionsDialog(TOutputFormat format);
+    // "Options…" is enabled for the formats that have a dialog.
+    void UpdateOptionsButton();
     void ShowPreview();
     void LoadPicture(const std::string& path);
     // A slot that runs handler with its errors shown in the standard error display.

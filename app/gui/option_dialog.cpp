@@ -4,11 +4,13 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPushButton>
 
+#include "app/gui/hint.h"
 #include "app/gui/texts.h"
 
 namespace vermaline::gui {
@@ -26,7 +28,12 @@ TOptionDialog::TOptionDialog(const char* objectName, const char* caption, int cl
     font.setPixelSize(11);
     setFont(font);
     setModal(true);
+    DontAskAgain = new QCheckBox(kDontAskAgain, this);
+    DontAskAgain->setObjectName("DontAskAgain");
+    SetHint(DontAskAgain, kDontAskAgainHint, THintDisplay::hdStored);
 }
+
+bool TOptionDialog::Ask() { return DontAskAgain->isChecked() || exec() == 1; }
 
 void TOptionDialog::Arrange(QLayout* body) {
     auto* ok = new QPushButton(kOk, this);
@@ -48,6 +55,7 @@ void TOptionDialog::Arrange(QLayout* body) {
     dialog->setContentsMargins(8, 8, 8, 8);
     dialog->setSpacing(6);
     dialog->addLayout(body, 1);
+    dialog->addWidget(DontAskAgain);
     dialog->addLayout(buttons);
     FitToFont();
 }

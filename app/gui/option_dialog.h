@@ -2,10 +2,12 @@
 // What the option dialogs share: a fixed border with only the close box, the window's font, no
 // tooltips, an OK button (modal result 1, the default button) and a Cancel button (Escape). Each
 // dialog is laid out from the font in use, so that no caption is cut whatever the font, and never
-// smaller than the first version's client area.
+// smaller than the first version's client area. "Ne plus demander" lets "&Convertir" go on without
+// showing the dialog.
 #include <QDialog>
 #include <QSize>
 
+class QCheckBox;
 class QLayout;
 
 namespace vermaline::gui {
@@ -13,6 +15,12 @@ namespace vermaline::gui {
 class TOptionDialog : public QDialog {
 public:
     TOptionDialog(const char* objectName, const char* caption, int clientWidth, int clientHeight, QWidget* parent);
+
+    // Shows the dialog at "&Convertir": returns whether its options apply as accepted. Ticked
+    // "Ne plus demander", they do without the dialog being shown.
+    bool Ask();
+
+    QCheckBox* DontAskAgain;   // "Ne plus demander", kept in the settings
 
 protected:
     // Puts the dialog's own controls above OK (BitBtn1) and Cancel (BitBtn2) and sizes the

@@ -52,6 +52,8 @@ inline constexpr const char* kDelete = "Effacer";
 inline constexpr const char* kDeleteHint = "Efface les images après conversion";
 inline constexpr const char* kFormat = "Format :";
 inline constexpr const char* kFormatHint = "Définit le format cible";
+inline constexpr const char* kOptions = "&Options…";
+inline constexpr const char* kOptionsHint = "Règle les options du format cible";
 inline constexpr const char* kIfExists = "Si la sortie existe :";
 inline constexpr const char* kIfExistsItems[] = {"Remplacer", "Ignorer", "Renommer"};
 inline constexpr const char* kIfExistsHint = "Remplace, garde (l'image est ignorée) ou garde en écrivant nom-1, nom-2…";
@@ -77,6 +79,9 @@ inline constexpr const char* kOutputFilter =
 // ---- What the option dialogs share
 inline constexpr const char* kOk = "OK";
 inline constexpr const char* kCancel = "Annuler";
+inline constexpr const char* kDontAskAgain = "Ne plus demander";
+inline constexpr const char* kDontAskAgainHint =
+    "« Convertir » prend ces options sans afficher cette boîte ; « Options… » l'affiche toujours";
 
 // ---- "Options JPEG"
 inline constexpr const char* kForm2Caption = "Options JPEG";

@@ -24,6 +24,7 @@
 #include "app/gui/filter_combo_box.h"
 #include "app/gui/form2.h"
 #include "app/gui/form3.h"
+#include "app/gui/form4.h"
 #include "app/gui/form5.h"
 #include "app/gui/radio_group.h"
 #include "app/settings.h"
@@ -354,11 +355,16 @@ TEST_F(Settings, TheLaterOptionsSurviveARestart) {
     Form().CheckBox6->setChecked(true);
     Form().ComboBox1->setCurrentIndex(2);
     Form().SetBackground(0x123456);
+    // "Ne plus demander" in the JPEG and metafile dialogs, not in the GIF and PNG ones.
+    forms.Form2->DontAskAgain->setChecked(true);
+    forms.Form4->DontAskAgain->setChecked(true);
     ASSERT_TRUE(Form().close());
     const std::string text = StoreText();
     for (const char* line : {"\"ConserverProportions\"=dword:00000001", "\"NePasAgrandir\"=dword:00000001",
                              "\"SousDossiers\"=dword:00000001", "\"SiSortieExiste\"=dword:00000002",
-                             "\"CouleurFond\"=dword:00123456"})
+                             "\"CouleurFond\"=dword:00123456", "\"JPEGNePlusDemander\"=dword:00000001",
+                             "\"GIFNePlusDemander\"=dword:00000000", "\"MetafichierNePlusDemander\"=dword:00000001",
+                             "\"PNGNePlusDemander\"=dword:00000000"})
         EXPECT_NE(text.find(std::string("\r\n") + line + "\r\n"), std::string::npos) << line;
     Restart();
     EXPECT_TRUE(Form().CheckBox4->isChecked());
@@ -366,6 +372,10 @@ TEST_F(Settings, TheLaterOptionsSurviveARestart) {
     EXPECT_TRUE(Form().CheckBox6->isChecked());
     EXPECT_EQ(Form().ComboBox1->currentIndex(), 2);
     EXPECT_EQ(Form().Background(), 0x123456u);
+    EXPECT_TRUE(forms.Form2->DontAskAgain->isChecked());
+    EXPECT_FALSE(forms.Form3->DontAskAgain->isChecked());
+    EXPECT_TRUE(forms.Form4->DontAskAgain->isChecked());
+    EXPECT_FALSE(forms.Form5->DontAskAgain->isChecked());
 }
 
 TEST_F(Settings, ARateInLettersFailsTheCloseUntilCorrected) {
