@@ -63,10 +63,10 @@ public:
 // Status texts, in the order the batch shows them.
 namespace batch_texts {
 inline constexpr const char* kStarting = "Démarrage de la conversion.";
-inline constexpr const char* kLoading = "Charge ";
+inline constexpr const char* kLoading = "Chargement de ";
 inline constexpr const char* kConverting = "Conversion de ";
-inline constexpr const char* kWriting = "Ecriture du fichier";
-inline constexpr const char* kDeleting = "Effacement image source";
+inline constexpr const char* kWriting = "Écriture du fichier";
+inline constexpr const char* kDeleting = "Effacement de l'image source";
 inline constexpr const char* kFinished = "Conversion terminée";
 inline constexpr const char* kStopped = "Conversion arrêtée";
 } // namespace batch_texts

@@ -7,7 +7,7 @@
 
 namespace vermaline {
 
-const std::array<TSettingValue, 27> kSettingValues = {{
+const std::array<TSettingValue, 31> kSettingValues = {{
     {TSetting::stSourceFolder, "DossierDepart", TSettingKind::skText},
     {TSetting::stDestinationFolder, "DossierArrivee", TSettingKind::skText},
     {TSetting::stScale, "Redimensionner", TSettingKind::skBoolean},
@@ -35,6 +35,10 @@ const std::array<TSettingValue, 27> kSettingValues = {{
     {TSetting::stSizeMode, "ModeTaille", TSettingKind::skInteger},
     {TSetting::stWindow, "Fenetre", TSettingKind::skText},
     {TSetting::stMaximised, "FenetreAgrandie", TSettingKind::skBoolean},
+    {TSetting::stJpegDontAsk, "JPEGNePlusDemander", TSettingKind::skBoolean},
+    {TSetting::stGifDontAsk, "GIFNePlusDemander", TSettingKind::skBoolean},
+    {TSetting::stMetafileDontAsk, "MetafichierNePlusDemander", TSettingKind::skBoolean},
+    {TSetting::stPngDontAsk, "PNGNePlusDemander", TSettingKind::skBoolean},
 }};
 
 namespace {

@@ -2,9 +2,10 @@
 // The options of the main window and of the JPEG, GIF and PNG dialogs, kept between runs as
 // values of one registry key: the seventeen of the first versions, then those of later options
 // (the PNG level, the size box, sub-folders, existing outputs, the background, the colours, the
-// size mode, the window's place). A store written by an earlier version lacks the later values
-// only, and loading stops there with every earlier value applied. They are loaded into the
-// controls when the main window is first shown and written back from them when it closes.
+// size mode, the window's place, whether each dialog is shown at "&Convertir"). A store written
+// by an earlier version lacks the later values only, and loading stops there with every earlier
+// value applied. They are loaded into the controls when the main window is first shown and
+// written back from them when it closes.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -20,7 +21,7 @@ inline constexpr const char* kSettingsKey = "\\Software\\Morvane\\Q.Z.M.\\2";
 enum class TSetting : int {
     stSourceFolder,        // the source folder list
     stDestinationFolder,   // the destination folder list
-    stScale,               // "Echelle"
+    stScale,               // "Échelle"
     stVisualise,           // "Visualiser"
     stDelete,              // "Effacer"
     stPercent,             // the percentage field
@@ -29,7 +30,7 @@ enum class TSetting : int {
     stOutputFormat,        // the output format list
     stJpegPixelFormat,     // "Format de pixel"
     stJpegPerformance,     // "Performance"
-    stJpegGrayscale,       // "Echelle de gris"
+    stJpegGrayscale,       // "Échelle de gris"
     stJpegRate,            // the JPEG rate field (and its quality bar)
     stGifCompression,      // "Compression"
     stGifDither,           // "Tramage"
@@ -45,6 +46,10 @@ enum class TSetting : int {
     stSizeMode,            // "Identique", "Proportionnelle" or "Fixe"
     stWindow,              // the main window's place and size, "x,y,width,height"
     stMaximised,           // the main window fills the screen
+    stJpegDontAsk,         // "Ne plus demander" of the JPEG dialog
+    stGifDontAsk,          // of the GIF dialog
+    stMetafileDontAsk,     // of the metafile dialog
+    stPngDontAsk,          // of the PNG dialog
 };
 
 // Texts are registry strings; booleans (0 or 1, true when not 0) and integers are 32-bit
@@ -57,7 +62,7 @@ struct TSettingValue {
     TSettingKind Kind;
 };
 
-extern const std::array<TSettingValue, 27> kSettingValues;
+extern const std::array<TSettingValue, 31> kSettingValues;
 
 // The controls the values are loaded into and saved from, as they stand.
 class TSettingsWindow {

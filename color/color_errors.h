@@ -13,13 +13,13 @@ public:
 
 namespace color_messages {
 inline constexpr const char* kInvalidBitsPerSample =
-    "Profondeur des couleurs invalide. Elle doit être de 1, 2, 4, 8, or 16 bits par échantillon.";
+    "Profondeur des couleurs invalide. Elle doit être de 1, 2, 4, 8 ou 16 bits par échantillon.";
 inline constexpr const char* kInvalidSamplesPerPixel =
-    "La profondeur des pixels de l'échantillon ne correspond pas au format des couleurs.";
+    "Le nombre d'échantillons par pixel ne correspond pas au format des couleurs.";
 inline constexpr const char* kIndexedMismatch =
-    "La conversion entre les formats de pixels indexé et non-indexé n'est pas supportée.";
+    "La conversion entre les formats de pixels indexés et non indexés n'est pas prise en charge.";
 inline constexpr const char* kNoConverter =
-    "la conversion des couleurs a échoué. Méthode approprié non trouvé.";
+    "La conversion des couleurs a échoué : aucune méthode appropriée trouvée.";
 inline constexpr const char* kInvalidSubsampling = "Subsampling value is invalid. Allowed are 1, 2 and 4.";
 inline constexpr const char* kVerticalSubsampling =
     "Vertical subsampling value must be <= horizontal subsampling value.";

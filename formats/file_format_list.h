@@ -20,7 +20,7 @@ enum class TFilterSortType : uint8_t { fstNone, fstBoth, fstDescription, fstExte
 enum class TFilterOption : uint8_t { foCompact, foIncludeAll, foIncludeExtension };
 using TFilterOptions = TEnumSet<TFilterOption>;
 
-inline constexpr const char* kReRegistration = "Tentative de re-enregistrement des fichiers %s.";
+inline constexpr const char* kReRegistration = "Tentative de réenregistrement des fichiers %s.";
 inline constexpr const char* kAllImages = "Toutes les images";
 
 struct TClassEntry {
@@ -46,7 +46,7 @@ public:
 
     // Adds an extension (or, with replace, re-points it to another class) and registers it with
     // the picture container. A listed extension without replace raises EInvalidGraphic
-    // "Tentative de re-enregistrement des fichiers %s.".
+    // "Tentative de réenregistrement des fichiers %s.".
     void RegisterFileFormat(const std::string& extension, const std::string& common, const std::string& own,
                             TFormatTypes types, bool replace, TGraphicClass imageClass);
     // Removes one extension, or with an empty extension every extension of the class.

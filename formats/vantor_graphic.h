@@ -25,23 +25,23 @@ namespace vermaline {
 
 // The readers' load errors. The %s take the reader's format label ("TIF/TIFF", "PNG"…), except
 // vsUnsupportedFeature, which takes the feature (vsCompressionScheme) and then the label.
-inline constexpr const char* vsInvalidImage = "Ne peux pas charger l'image. Format de fichier %s invalide ou inattendue.";
+inline constexpr const char* vsInvalidImage = "Impossible de charger l'image. Format de fichier %s invalide ou inattendu.";
 inline constexpr const char* vsInvalidColorFormat = "Format de couleur invalide dans le fichier %s.";
-inline constexpr const char* vsStreamReadError = "Erreur de lecture de flux dans le fichier %s.";
-inline constexpr const char* vsUnsupportedFeature = "Ne peux pas charger l'image. %s pas supporté par les fichiers %s.";
-inline constexpr const char* vsInvalidCRC = "Ne peux pas charger l'image. Erreur de CRC dans le fichier %s.";
-inline constexpr const char* vsCompression = "Ne peux pas charger l'image. Erreur de compression dans le fichier %s.";
+inline constexpr const char* vsStreamReadError = "Erreur de lecture du flux dans le fichier %s.";
+inline constexpr const char* vsUnsupportedFeature = "Impossible de charger l'image. %s n'est pas pris en charge dans les fichiers %s.";
+inline constexpr const char* vsInvalidCRC = "Impossible de charger l'image. Erreur de CRC dans le fichier %s.";
+inline constexpr const char* vsCompression = "Impossible de charger l'image. Erreur de compression dans le fichier %s.";
 inline constexpr const char* vsExtraCompressedData =
-    "Ne peux pas charger l'image. Surplus de données compressé trouvé dans le fichier %s.";
-inline constexpr const char* vsInvalidPalette = "Ne peux pas charger l'image. La palette du fichier %s est invalide.";
-inline constexpr const char* vsCompressionScheme = "Le procédé de compression n'est";
+    "Impossible de charger l'image. Surplus de données compressées dans le fichier %s.";
+inline constexpr const char* vsInvalidPalette = "Impossible de charger l'image. La palette du fichier %s est invalide.";
+inline constexpr const char* vsCompressionScheme = "Ce procédé de compression";
 inline constexpr const char* vsUnknownCriticalChunk =
-    "Ne peux pas charger l'image PNG. Morceau inattendue, mais critique détecté.";
+    "Impossible de charger l'image PNG. Bloc critique inattendu.";
 // Texts of the progress phases.
-inline constexpr const char* vsPreparing = "Prepare...";
-inline constexpr const char* vsLoadingData = "Charge données...";
-inline constexpr const char* vsUpsampling = "Upsampling...";
-inline constexpr const char* vsTransfering = "Transfere...";
+inline constexpr const char* vsPreparing = "Préparation...";
+inline constexpr const char* vsLoadingData = "Chargement des données...";
+inline constexpr const char* vsUpsampling = "Suréchantillonnage...";
+inline constexpr const char* vsTransfering = "Transfert...";
 
 // Raises EInvalidGraphic with the message.
 [[noreturn]] void RaiseGraphicError(const std::string& message);

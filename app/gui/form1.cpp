@@ -48,20 +48,11 @@
 #include "app/gui/preview_image.h"
 #include "app/gui/radio_group.h"
 #include "app/gui/registered_images.h"
+#include "app/gui/texts.h"
 
 namespace vermaline::gui {
 
-// One entry for each family of registered formats, with every extension registered for it.
-const char* const kSourceFilter =
-    "Images Bitmap|*.bmp;*.dib;*.rle|Images JPEG|*.jpg;*.jpeg;*.jpe;*.jfif|Images "
-    "Compuserve|*.gif|Images ZSoft|*.pcx;*.pcc;*.scr|MetaFichier Windows|*.wmf;*.emf|Images TIFF|*.tif;*.tiff;*.fax|"
-    "Images TrueVision|*.tga;*.vst;*.icb;*.vda;*.win|Kodak Photo-CD|*.pcd|Images Portable pixel|*.ppm;*.pgm;*.pbm|"
-    "Images Photoshop|*.psd;*.pdd|Images Paint Shop Pro|*.psp|Images PNG|*.png|Images SGI|*.sgi;*.rgb;*.rgba;*.bw|"
-    "Icônes Windows|*.ico|Images PostScript encapsulé|*.eps|Images Alias/Wavefront|*.rla;*.rpf|"
-    "Images Autodesk|*.cel;*.pic|Images Dr. Halo|*.cut";
-const char* const kOutputFilter =
-    "Image Bitmap|*.bmp|Image JPEG|*.jpg|MetaFichier Windows|*.wmf|MetaFichier amélioré|*.emf|Image "
-    "GIF|*.gif|Image TIFF|*.tif|Image TrueVision|*.tga|Image PNG|*.png";
+using namespace texts;
 
 namespace {
 
@@ -73,9 +64,6 @@ T* Named(T* widget, const char* name) {
 
 QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
-const char* const kProblemsCaption = "Certains fichiers n'ont pas été convertis, ou l'ont été avec des avertissements :";
-const char* const kAskStop = "Arrêter la conversion ?";
-const char* const kNoSuchFolder = "Dossier introuvable : ";
 std::string Utf8(const QString& text) { return text.toStdString(); }
 
 } // namespace
@@ -84,7 +72,7 @@ TForm1::TForm1()
     : QWidget(nullptr, Qt::Window),
       BatchJobs(std::max(1u, std::thread::hardware_concurrency())) {
     setObjectName("Form1");
-    setWindowTitle("Vermaline 2.1");
+    setWindowTitle(kForm1Caption);
     setWindowIcon(ApplicationIcon());
     QFont font("MS Sans Serif");
     font.setPixelSize(11);
@@ -99,15 +87,15 @@ TForm1::TForm1()
     // Files and folders dropped anywhere on the window open as the program's arguments do.
     setAcceptDrops(true);
 
-    ShowErrorMessage = [this](const QString& message) { QMessageBox::critical(this, "Vermaline", message); };
+    ShowErrorMessage = [this](const QString& message) { QMessageBox::critical(this, kApplicationName, message); };
     ShowProblemsMessage = [this](const QString& text) {
-        QMessageBox box(QMessageBox::Warning, "Vermaline", kProblemsCaption, QMessageBox::Ok, this);
+        QMessageBox box(QMessageBox::Warning, kApplicationName, kProblems, QMessageBox::Ok, this);
         box.setDetailedText(text);
         box.setInformativeText(text.section('\n', 0, 9));
         box.exec();
     };
     AskStopConversion = [this] {
-        return QMessageBox::question(this, "Vermaline", kAskStop, QMessageBox::Yes | QMessageBox::No,
+        return QMessageBox::question(this, kApplicationName, kAskStop, QMessageBox::Yes | QMessageBox::No,
                                      QMessageBox::No) == QMessageBox::Yes;
     };
 }
@@ -115,21 +103,21 @@ TForm1::TForm1()
 TForm1::~TForm1() = default;
 
 void TForm1::CreateSourceControls() {
-    auto* group = Named(new QGroupBox("Images Source", this), "GroupBox1");
+    auto* group = Named(new QGroupBox(kSourceGroup, this), "GroupBox1");
 
     DriveComboBox1 = Named(new TDriveComboBox(group), "DriveComboBox1");
     DirectoryListBox1 = Named(new TDirectoryListBox(group), "DirectoryListBox1");
     Edit4 = Named(new TPathEdit(*DirectoryListBox1, group), "Edit4");
     Edit4->OnRejected = [this](const QString& typed) { ShowStatus(kNoSuchFolder + Utf8(typed)); };
-    SetHint(DirectoryListBox1, "Emplacement des images souces", THintDisplay::hdShown);
+    SetHint(DirectoryListBox1, kSourceFolderHint, THintDisplay::hdShown);
     FileListBox1 = Named(new TFileListBox(group), "FileListBox1");
-    SetHint(FileListBox1, "Fichiers sources", THintDisplay::hdStored);
-    FilterComboBox1 = Named(
-        new TFilterComboBox("Toutes les Images|" + RegisteredImagesMask() + "|" + QString::fromUtf8(kSourceFilter), group),
-        "FilterComboBox1");
-    CheckBox6 = Named(new QCheckBox("Inclure les sous-dossiers", group), "CheckBox6");
-    SetHint(CheckBox6, "Convertit aussi les images des sous-dossiers, recréés dans la destination",
-            THintDisplay::hdShown);
+    SetHint(FileListBox1, kSourceFilesHint, THintDisplay::hdStored);
+    FilterComboBox1 = Named(new TFilterComboBox(QString::fromUtf8(kAllImages) + "|" + RegisteredImagesMask() + "|" +
+                                                    QString::fromUtf8(kSourceFilter),
+                                                group),
+                            "FilterComboBox1");
+    CheckBox6 = Named(new QCheckBox(kSubfolders, group), "CheckBox6");
+    SetHint(CheckBox6, kSubfoldersHint, THintDisplay::hdShown);
 
     // The drive list drives the folder list, which drives the file list; the filter sets its mask.
     DirectoryListBox1->OnChange = [this](const QString& folder) {
@@ -139,7 +127,7 @@ void TForm1::CreateSourceControls() {
             Edit4->ShowFolder();
         }, [this](const std::string& message) { ShowError(message); });
     };
-    // "Toutes les Images" also lists the files without an extension that the picture container
+    // "Toutes les images" also lists the files without an extension that the picture container
     // reads by their content.
     const auto applyFilter = [this] {
         FileListBox1->SetMask(FilterComboBox1->Mask(), FilterComboBox1->currentIndex() == 0 ? RecognisedByContent : nullptr);
@@ -156,12 +144,12 @@ void TForm1::CreateSourceControls() {
 }
 
 void TForm1::CreateDestinationControls() {
-    auto* group = Named(new QGroupBox("Images Destination", this), "GroupBox2");
+    auto* group = Named(new QGroupBox(kDestinationGroup, this), "GroupBox2");
     DriveComboBox2 = Named(new TDriveComboBox(group), "DriveComboBox2");
     DirectoryListBox2 = Named(new TDirectoryListBox(group), "DirectoryListBox2");
     Edit5 = Named(new TPathEdit(*DirectoryListBox2, group), "Edit5");
     Edit5->OnRejected = [this](const QString& typed) { ShowStatus(kNoSuchFolder + Utf8(typed)); };
-    SetHint(DirectoryListBox2, "Emplacement des images cible", THintDisplay::hdShown);
+    SetHint(DirectoryListBox2, kDestinationFolderHint, THintDisplay::hdShown);
     DriveComboBox2->SetDriveOf(DirectoryListBox2->Directory());
     DirectoryListBox2->OnChange = [this](const QString& folder) {
         RunGuarded([&] {
@@ -176,38 +164,38 @@ void TForm1::CreateDestinationControls() {
     Image1->setMinimumSize(169, 169);
     Image1->setAlignment(Qt::AlignCenter);
     Image1->setScaledContents(true);
-    SetHint(Image1, "Image en cours", THintDisplay::hdStored);
+    SetHint(Image1, kPreviewHint, THintDisplay::hdStored);
 
-    BitBtn2 = Named(new QPushButton("&Convertir", this), "BitBtn2");
-    SetHint(BitBtn2, "Convertit les images sélectionnées", THintDisplay::hdShown);
-    BitBtn1 = Named(new QPushButton("&Fermer", this), "BitBtn1");
-    SetHint(BitBtn1, "Ferme l'application", THintDisplay::hdShown);
+    BitBtn2 = Named(new QPushButton(kConvert, this), "BitBtn2");
+    SetHint(BitBtn2, kConvertHint, THintDisplay::hdShown);
+    BitBtn1 = Named(new QPushButton(kClose, this), "BitBtn1");
+    SetHint(BitBtn1, kCloseHint, THintDisplay::hdShown);
     connect(BitBtn2, &QPushButton::clicked, this, Guarded([this] { BitBtn2Click(); }));
     connect(BitBtn1, &QPushButton::clicked, this, Guarded([this] { BitBtn1Click(); }));
 }
 
 void TForm1::CreateSizeControls() {
-    auto* group = Named(new QGroupBox("Taille", this), "GroupBox3");
-    RadioButton1 = Named(new QRadioButton("Identique", group), "RadioButton1");
-    SetHint(RadioButton1, "Garde la taille originale de l'image", THintDisplay::hdShown);
-    RadioButton2 = Named(new QRadioButton("Proportionnelle", group), "RadioButton2");
-    SetHint(RadioButton2, "Modifie proportionnellement la taille de l'image", THintDisplay::hdShown);
-    RadioButton3 = Named(new QRadioButton("Fixe", group), "RadioButton3");
-    SetHint(RadioButton3, "Fixe les dimensions de l'image", THintDisplay::hdShown);
+    auto* group = Named(new QGroupBox(kSizeGroup, this), "GroupBox3");
+    RadioButton1 = Named(new QRadioButton(kSameSize, group), "RadioButton1");
+    SetHint(RadioButton1, kSameSizeHint, THintDisplay::hdShown);
+    RadioButton2 = Named(new QRadioButton(kProportional, group), "RadioButton2");
+    SetHint(RadioButton2, kProportionalHint, THintDisplay::hdShown);
+    RadioButton3 = Named(new QRadioButton(kFixed, group), "RadioButton3");
+    SetHint(RadioButton3, kFixedHint, THintDisplay::hdShown);
     RadioButton1->setChecked(true);
 
     Edit1 = Named(new QLineEdit("100", group), "Edit1");
-    Named(new QLabel("%", group), "Label1");
+    Named(new QLabel(kPercentSign, group), "Label1");
     Edit2 = Named(new QLineEdit(group), "Edit2");
-    SetHint(Edit2, "Largeur", THintDisplay::hdStored);
-    Named(new QLabel("x", group), "Label2");
+    SetHint(Edit2, kWidthHint, THintDisplay::hdStored);
+    Named(new QLabel(kTimes, group), "Label2");
     Edit3 = Named(new QLineEdit(group), "Edit3");
-    SetHint(Edit3, "Hauteur", THintDisplay::hdStored);
+    SetHint(Edit3, kHeightHint, THintDisplay::hdStored);
     for (QLineEdit* edit : {Edit1, Edit2, Edit3}) edit->setEnabled(false);
-    CheckBox4 = Named(new QCheckBox("Conserver les proportions", group), "CheckBox4");
-    SetHint(CheckBox4, "L'image garde ses proportions et tient dans Largeur x Hauteur", THintDisplay::hdShown);
-    CheckBox5 = Named(new QCheckBox("Ne pas agrandir", group), "CheckBox5");
-    SetHint(CheckBox5, "Une image plus petite garde sa taille", THintDisplay::hdShown);
+    CheckBox4 = Named(new QCheckBox(kFit, group), "CheckBox4");
+    SetHint(CheckBox4, kFitHint, THintDisplay::hdShown);
+    CheckBox5 = Named(new QCheckBox(kNoEnlarge, group), "CheckBox5");
+    SetHint(CheckBox5, kNoEnlargeHint, THintDisplay::hdShown);
 
     connect(RadioButton1, &QRadioButton::clicked, this, Guarded([this] { RadioButton1Click(); }));
     connect(RadioButton2, &QRadioButton::clicked, this, Guarded([this] { RadioButton2Click(); }));
@@ -215,32 +203,33 @@ void TForm1::CreateSizeControls() {
 }
 
 void TForm1::CreateOutputControls() {
-    RadioGroup1 = Named(new TRadioGroup("Couleurs",
-                                        {"Identiques", "Monochrome", "16 couleurs", "256 couleurs", "Vraies couleurs"},
-                                        this, 2),
+    RadioGroup1 = Named(new TRadioGroup(kColoursGroup, Items(kColourItems), this, 2),
                         "RadioGroup1");
     RadioGroup1->SetItemIndex(0);
 
-    CheckBox1 = Named(new QCheckBox("Echelle", this), "CheckBox1");
+    CheckBox1 = Named(new QCheckBox(kScale, this), "CheckBox1");
     CheckBox1->setChecked(true);
-    SetHint(CheckBox1, "Redimensionne l'image", THintDisplay::hdStored);
-    CheckBox2 = Named(new QCheckBox("Visualiser", this), "CheckBox2");
-    SetHint(CheckBox2, "Visualise pendant la conversoin", THintDisplay::hdStored);
-    CheckBox3 = Named(new QCheckBox("Effacer", this), "CheckBox3");
-    SetHint(CheckBox3, "Efface les images après conversion", THintDisplay::hdStored);
+    SetHint(CheckBox1, kScaleHint, THintDisplay::hdStored);
+    CheckBox2 = Named(new QCheckBox(kVisualise, this), "CheckBox2");
+    SetHint(CheckBox2, kVisualiseHint, THintDisplay::hdStored);
+    CheckBox3 = Named(new QCheckBox(kDelete, this), "CheckBox3");
+    SetHint(CheckBox3, kDeleteHint, THintDisplay::hdStored);
     connect(CheckBox1, &QCheckBox::clicked, this, Guarded([this] { CheckBox1Click(); }));
 
-    Named(new QLabel("Format :", this), "Label3");
-    FilterComboBox2 = Named(new TFilterComboBox(QString::fromUtf8(kOutputFilter), this), "FilterComboBox2");
-    SetHint(FilterComboBox2, "Définit le format cible", THintDisplay::hdShown);
+    Named(new QLabel(kFormat, this), "Label3");
+    FilterComboBox2 = Named(new TFilterComboBox(kOutputFilter, this), "FilterComboBox2");
+    SetHint(FilterComboBox2, kFormatHint, THintDisplay::hdShown);
+    BitBtn4 = Named(new QPushButton(kOptions, this), "BitBtn4");
+    SetHint(BitBtn4, kOptionsHint, THintDisplay::hdShown);
+    connect(BitBtn4, &QPushButton::clicked, this, Guarded([this] { BitBtn4Click(); }));
+    connect(FilterComboBox2, &QComboBox::currentIndexChanged, this, [this] { UpdateOptionsButton(); });
 
-    Named(new QLabel("Si la sortie existe :", this), "Label4");
+    Named(new QLabel(kIfExists, this), "Label4");
     ComboBox1 = Named(new QComboBox(this), "ComboBox1");
-    ComboBox1->addItems({"Remplacer", "Ignorer", "Renommer"});
-    SetHint(ComboBox1, "Remplace, garde (l'image est ignorée) ou garde en écrivant nom-1, nom-2…",
-            THintDisplay::hdShown);
-    BitBtn3 = Named(new QPushButton("&Fond...", this), "BitBtn3");
-    SetHint(BitBtn3, "Couleur sous les images transparentes", THintDisplay::hdShown);
+    ComboBox1->addItems(Items(kIfExistsItems));
+    SetHint(ComboBox1, kIfExistsHint, THintDisplay::hdShown);
+    BitBtn3 = Named(new QPushButton(kBackground, this), "BitBtn3");
+    SetHint(BitBtn3, kBackgroundHint, THintDisplay::hdShown);
     SetBackground(background_);
     connect(BitBtn3, &QPushButton::clicked, this, Guarded([this] { BitBtn3Click(); }));
 
@@ -248,7 +237,7 @@ void TForm1::CreateOutputControls() {
     ProgressBar1->setRange(0, kProgressMax);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
-    SetHint(ProgressBar1, "Indique la progression de la conversion", THintDisplay::hdShown);
+    SetHint(ProgressBar1, kProgressHint, THintDisplay::hdShown);
 
     StatusBar1 = Named(new QStatusBar(this), "StatusBar1");
     StatusBar1->setSizeGripEnabled(false);
@@ -335,7 +324,11 @@ void TForm1::ArrangeControls() {
     right->addWidget(findChild<QGroupBox*>("GroupBox2"), 1);
     right->addLayout(preview, 1);
     right->addWidget(findChild<QLabel*>("Label3"));
-    right->addWidget(FilterComboBox2);
+    auto* format = new QHBoxLayout;
+    format->setSpacing(4);
+    format->addWidget(FilterComboBox2, 1);
+    format->addWidget(BitBtn4);
+    right->addLayout(format);
     right->addWidget(findChild<QLabel*>("Label4"));
     auto* existing = new QHBoxLayout;
     existing->setSpacing(4);
@@ -420,6 +413,7 @@ void TForm1::SetOptionDialogs(TForm2* form2, TForm3* form3, TForm4* form4, TForm
     form3_ = form3;
     form4_ = form4;
     form5_ = form5;
+    UpdateOptionsButton();
 }
 
 // ---- Handlers
@@ -500,8 +494,17 @@ void TForm1::BitBtn2Click() {
 
 void TForm1::BitBtn1Click() { close(); }
 
+void TForm1::BitBtn4Click() {
+    if (TOptionDialog* dialog = OptionsDialog(static_cast<TOutputFormat>(FilterComboBox2->currentIndex())))
+        dialog->exec();
+}
+
+void TForm1::UpdateOptionsButton() {
+    BitBtn4->setEnabled(OptionsDialog(static_cast<TOutputFormat>(FilterComboBox2->currentIndex())) != nullptr);
+}
+
 void TForm1::BitBtn3Click() {
-    const QColor chosen = QColorDialog::getColor(QColor(QRgb(background_)), this, "Couleur de fond");
+    const QColor chosen = QColorDialog::getColor(QColor(QRgb(background_)), this, kBackgroundDialog);
     if (chosen.isValid()) SetBackground(chosen.rgb() & 0xFFFFFF);
 }
 
@@ -513,7 +516,7 @@ void TForm1::SetBackground(uint32_t colour) {
     BitBtn3->setIcon(QIcon(swatch));
 }
 
-void TForm1::FormCreate() { LoadFormSettings(*this, *form2_, *form3_, *form5_); }
+void TForm1::FormCreate() { LoadFormSettings(*this, *form2_, *form3_, *form4_, *form5_); }
 
 void TForm1::FormClose(QCloseEvent* event) {
     if (batch_.Running()) {
@@ -527,7 +530,7 @@ void TForm1::FormClose(QCloseEvent* event) {
         return;
     }
     try {
-        SaveFormSettings(*this, *form2_, *form3_, *form5_);
+        SaveFormSettings(*this, *form2_, *form3_, *form4_, *form5_);
         event->accept();
     } catch (const std::exception& error) {
         ShowError(error.what());
@@ -630,7 +633,7 @@ void TForm1::Post(std::function<void()> call) {
 }
 
 void TForm1::SetConverting(bool converting) {
-    BitBtn2->setText(converting ? "&Arrêter" : "&Convertir");
+    BitBtn2->setText(converting ? kStop : kConvert);
     BitBtn2->setEnabled(true);
     BitBtn1->setEnabled(!converting);
     if (converting)
@@ -645,20 +648,20 @@ void TForm1::ShowStatus(const std::string& text) { StatusBar1->showMessage(Text(
 
 int TForm1::FormatIndex() { return FilterComboBox2->currentIndex(); }
 
-bool TForm1::ShowOptionsDialog(TOutputFormat format) {
-    QDialog* dialog = nullptr;
+TOptionDialog* TForm1::OptionsDialog(TOutputFormat format) const {
     switch (format) {
-    case TOutputFormat::ofJpeg: dialog = form2_; break;
-    case TOutputFormat::ofGif: dialog = form3_; break;
-    case TOutputFormat::ofPng: dialog = form5_; break;
+    case TOutputFormat::ofJpeg: return form2_;
+    case TOutputFormat::ofGif: return form3_;
+    case TOutputFormat::ofPng: return form5_;
     case TOutputFormat::ofWindowsMetafile:
-    case TOutputFormat::ofEnhancedMetafile:
-        // Its empty fields give each metafile the size of its own picture.
-        dialog = form4_;
-        break;
-    default: return false;
+    case TOutputFormat::ofEnhancedMetafile: return form4_;
+    default: return nullptr;
     }
-    return dialog->exec() == 1;
+}
+
+bool TForm1::ShowOptionsDialog(TOutputFormat format) {
+    TOptionDialog* dialog = OptionsDialog(format);
+    return dialog && dialog->Ask();
 }
 
 bool TForm1::Visualise() { return CheckBox2->isChecked(); }
@@ -674,7 +677,7 @@ void TForm1::ShowProblems(const std::vector<TFileReport>& problems) {
     QStringList lines;
     for (const TFileReport& report : problems) {
         if (report.Failed) lines << Text(report.Source + " : " + report.Message);
-        for (const std::string& warning : report.Warnings) lines << Text(report.Source + " : attention : " + warning);
+        for (const std::string& warning : report.Warnings) lines << Text(report.Source + " : " + kWarning + " : " + warning);
     }
     ShowProblemsMessage(lines.join('\n'));
 }

@@ -32,6 +32,7 @@ class TDirectoryListBox;
 class TDriveComboBox;
 class TFileListBox;
 class TFilterComboBox;
+class TOptionDialog;
 class TForm2;
 class TForm3;
 class TForm4;
@@ -71,6 +72,8 @@ public:
     void RadioButton3Click();
     void BitBtn2Click();
     void BitBtn1Click();
+    // "Options…": the chosen output format's dialog, shown at once.
+    void BitBtn4Click();
     // Settings: loaded when the window is first shown, saved when it closes (a failed save is
     // shown and keeps the window open).
     void FormCreate();
@@ -98,7 +101,7 @@ public:
     TFilterComboBox* FilterComboBox1;
     TDriveComboBox* DriveComboBox1;
     TPreviewImage* Image1;
-    QCheckBox* CheckBox1;   // "Echelle"
+    QCheckBox* CheckBox1;   // "Échelle"
     QCheckBox* CheckBox2;   // "Visualiser"
     QCheckBox* CheckBox3;   // "Effacer"
     QCheckBox* CheckBox4;   // "Conserver les proportions" (with "Fixe")
@@ -119,6 +122,7 @@ public:
     QLineEdit* Edit2;             // "Largeur"
     QLineEdit* Edit3;             // "Hauteur"
     TFilterComboBox* FilterComboBox2;
+    QPushButton* BitBtn4;         // "&Options…", beside the format list
     TRadioGroup* RadioGroup1;     // "Couleurs"
     QStatusBar* StatusBar1;
 
@@ -140,6 +144,10 @@ private:
     void changeEvent(QEvent* event) override;
     // Centres the window on its screen, the first time it is shown.
     void CentreOnScreen();
+    // The output format's options dialog; none for the formats without options.
+    TOptionDialog* OptionsDialog(TOutputFormat format) const;
+    // "Options…" is enabled for the formats that have a dialog.
+    void UpdateOptionsButton();
     void ShowPreview();
     void LoadPicture(const std::string& path);
     // A slot that runs handler with its errors shown in the standard error display.
@@ -181,10 +189,5 @@ private:
     bool centred_ = false;   // centred on the screen at the first show
     bool settingsLoaded_ = false;
 };
-
-// The filter texts of the two filter lists; the source list's first entry, "Toutes les Images",
-// comes before kSourceFilter and names every registered extension.
-extern const char* const kSourceFilter;
-extern const char* const kOutputFilter;
 
 } // namespace vermaline::gui

@@ -20,10 +20,13 @@ public:
     void ScrollBar1Change();
 
     TRadioGroup* RadioGroup1;   // "Format de pixel"
-    QCheckBox* CheckBox1;       // "Echelle de gris"
+    QCheckBox* CheckBox1;       // "Échelle de gris"
     TRadioGroup* RadioGroup2;   // "Performance"
     QLineEdit* Edit1;           // the rate
     QScrollBar* ScrollBar1;
+
+private:
+    void MeasureFields() override;
 };
 
 } // namespace vermaline::gui

@@ -1,52 +1,74 @@
 #include "app/gui/form3.h"
 
+#include <QBoxLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 
 #include "app/gui/hint.h"
 #include "app/gui/radio_group.h"
+#include "app/gui/texts.h"
 #include "app/gui/up_down.h"
 
 namespace vermaline::gui {
 
-TForm3::TForm3(QWidget* parent) : TOptionDialog("Form3", "Options GIF", 369, 216, parent) {
-    RadioGroup4 = new TRadioGroup("Version", {"Inconnue", "GIF 87a", "GIF 89a"}, this);
+using namespace texts;
+
+TForm3::TForm3(QWidget* parent) : TOptionDialog("Form3", kForm3Caption, 369, 216, parent) {
+    RadioGroup4 = new TRadioGroup(kVersion, Items(kVersionItems), this);
     RadioGroup4->setObjectName("RadioGroup4");
-    RadioGroup4->setGeometry(8, 8, 113, 73);
     RadioGroup4->SetItemIndex(2);
     RadioGroup4->setEnabled(false);
-    SetHint(RadioGroup4, "Non disponible actuellement", THintDisplay::hdStored);
+    SetHint(RadioGroup4, kVersionHint, THintDisplay::hdStored);
 
-    RadioGroup2 = new TRadioGroup("Compression", {"GIF LZW", "GIF RLE"}, this);
+    RadioGroup2 = new TRadioGroup(kCompression, Items(kGifCompressionItems), this);
     RadioGroup2->setObjectName("RadioGroup2");
-    RadioGroup2->setGeometry(8, 88, 113, 57);
     RadioGroup2->SetItemIndex(0);
-    SetHint(RadioGroup2, "Fixe la méthode de compression", THintDisplay::hdStored);
+    SetHint(RadioGroup2, kGifCompressionHint, THintDisplay::hdStored);
 
-    RadioGroup3 = new TRadioGroup(
-        "Tramage", {"Couleur proche", "Floyd-Steinberg", "Stucki", "Sierra", "JaJuNi", "Arche", "Burkes"}, this);
+    RadioGroup3 = new TRadioGroup(kDither, Items(kDitherItems), this);
     RadioGroup3->setObjectName("RadioGroup3");
-    RadioGroup3->setGeometry(128, 8, 121, 137);
     RadioGroup3->SetItemIndex(0);
-    SetHint(RadioGroup3, "Choisit le mode utilisé pour réduire le nombre de couleurs", THintDisplay::hdStored);
+    SetHint(RadioGroup3, kDitherHint, THintDisplay::hdStored);
 
-    auto* group = new QGroupBox("Transparence", this);
+    auto* group = new QGroupBox(kTransparency, this);
     group->setObjectName("GroupBox1");
-    group->setGeometry(256, 8, 105, 57);
-    SetHint(group, "Choisit la couleur de transparence (0-255)", THintDisplay::hdStored);
-    auto* label = new QLabel("Couleur :", group);
+    SetHint(group, kTransparencyHint, THintDisplay::hdStored);
+    auto* label = new QLabel(kColour, group);
     label->setObjectName("Label1");
-    label->move(8, 24);
     Edit1 = new QLineEdit("0", group);
     Edit1->setObjectName("Edit1");
-    Edit1->setGeometry(56, 20, 28, 21);
     UpDown1 = new TUpDown(Edit1, 0, 255, group);
     UpDown1->setObjectName("UpDown1");
-    UpDown1->setGeometry(84, 20, 15, 21);
+    // The spinner sits against its field, as tall as it.
+    UpDown1->setFixedWidth(16);
+    UpDown1->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
+    auto* colour = new QHBoxLayout(group);
+    colour->setContentsMargins(8, 4, 8, 6);
+    colour->setSpacing(0);
+    colour->addWidget(label);
+    colour->addSpacing(6);
+    colour->addWidget(Edit1);
+    colour->addWidget(UpDown1);
+    colour->addStretch(1);
 
-    AddButtons(256, 152, 105, 6, true);
+    auto* left = new QVBoxLayout;
+    left->setSpacing(6);
+    left->addWidget(RadioGroup4);
+    left->addWidget(RadioGroup2);
+    left->addStretch(1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(group);
+    right->addStretch(1);
+    auto* body = new QHBoxLayout;
+    body->setSpacing(8);
+    body->addLayout(left);
+    body->addWidget(RadioGroup3);
+    body->addLayout(right);
+    Arrange(body);
 }
+
+void TForm3::MeasureFields() { Edit1->setFixedWidth(Edit1->fontMetrics().horizontalAdvance("0000") + 12); }
 
 TGifOptions TForm3::Options() const {
     TGifOptions options;

@@ -20,6 +20,9 @@ public:
     TRadioGroup* RadioGroup3;   // "Tramage"
     QLineEdit* Edit1;           // the background colour number
     TUpDown* UpDown1;
+
+private:
+    void MeasureFields() override;
 };
 
 } // namespace vermaline::gui

@@ -1,5 +1,5 @@
 #pragma once
-// "Propriétés Métafile". Its width and height fields, left empty, give each metafile its own
+// "Propriétés du métafichier". Its width and height fields, left empty, give each metafile its own
 // picture's size.
 #include "app/conversion_options.h"
 #include "app/gui/option_dialog.h"
@@ -17,6 +17,9 @@ public:
     QLineEdit* Edit2;   // "Hauteur"
     QLineEdit* Edit3;   // "Auteur :"
     QLineEdit* Edit4;   // "Description :"
+
+private:
+    void MeasureFields() override;
 };
 
 } // namespace vermaline::gui

@@ -1,35 +1,43 @@
 #include "app/gui/form5.h"
 
+#include <QBoxLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QSpinBox>
 
 #include "app/gui/hint.h"
+#include "app/gui/texts.h"
 #include "app/png_output.h"
 
 namespace vermaline::gui {
 
-TForm5::TForm5(QWidget* parent) : TOptionDialog("Form5", "Options PNG", 190, 104, parent) {
-    auto* group = new QGroupBox("Compression", this);
+using namespace texts;
+
+TForm5::TForm5(QWidget* parent) : TOptionDialog("Form5", kForm5Caption, 190, 104, parent) {
+    auto* group = new QGroupBox(kCompression, this);
     group->setObjectName("GroupBox1");
-    group->setGeometry(8, 8, 174, 57);
-    auto* label = new QLabel("Niveau :", group);
+    auto* label = new QLabel(kLevel, group);
     label->setObjectName("Label1");
-    label->move(8, 24);
-    label->adjustSize();
     // A spin box holds only the levels zlib knows: no text to reject later.
     SpinEdit1 = new QSpinBox(group);
     SpinEdit1->setObjectName("SpinEdit1");
-    SpinEdit1->setGeometry(56, 20, 41, 21);
     SpinEdit1->setRange(kMinPngLevel, kMaxPngLevel);
     SpinEdit1->setValue(kDefaultPngLevel);
-    SetHint(SpinEdit1, "Compression (0=aucune, 9=faible taille)", THintDisplay::hdStored);
-    auto* scale = new QLabel("0-9", group);
+    SetHint(SpinEdit1, kLevelHint, THintDisplay::hdStored);
+    auto* scale = new QLabel(kLevelScale, group);
     scale->setObjectName("Label2");
-    scale->move(104, 24);
-    scale->adjustSize();
+    auto* level = new QHBoxLayout(group);
+    level->setContentsMargins(8, 4, 8, 6);
+    level->setSpacing(6);
+    level->addWidget(label);
+    level->addWidget(SpinEdit1);
+    level->addWidget(scale);
+    level->addStretch(1);
 
-    AddButtons(8, 72, 83, 8, false);
+    auto* body = new QVBoxLayout;
+    body->addWidget(group);
+    body->addStretch(1);
+    Arrange(body);
 }
 
 TPngOptions TForm5::Options() const {

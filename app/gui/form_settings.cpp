@@ -13,6 +13,7 @@
 #include "app/gui/form1.h"
 #include "app/gui/form2.h"
 #include "app/gui/form3.h"
+#include "app/gui/form4.h"
 #include "app/gui/form5.h"
 #include "app/gui/radio_group.h"
 #include "app/gui/window_geometry.h"
@@ -25,8 +26,8 @@ namespace {
 
 class TFormSettings : public TSettingsWindow {
 public:
-    TFormSettings(TForm1& form1, TForm2& form2, TForm3& form3, TForm5& form5)
-        : form1_(form1), form2_(form2), form3_(form3), form5_(form5) {}
+    TFormSettings(TForm1& form1, TForm2& form2, TForm3& form3, TForm4& form4, TForm5& form5)
+        : form1_(form1), form2_(form2), form3_(form3), form4_(form4), form5_(form5) {}
 
     std::string Text(TSetting setting) override {
         if (TDirectoryListBox* list = FolderList(setting)) return list->Directory().toStdString();
@@ -55,7 +56,7 @@ public:
             return;
         }
         CheckBox(setting)->setChecked(checked);
-        // "Echelle" switches the preview's stretching as a click does.
+        // "Échelle" switches the preview's stretching as a click does.
         if (setting == TSetting::stScale) form1_.CheckBox1Click();
     }
 
@@ -120,6 +121,10 @@ private:
         case TSetting::stFit: return form1_.CheckBox4;
         case TSetting::stNoEnlarge: return form1_.CheckBox5;
         case TSetting::stSubfolders: return form1_.CheckBox6;
+        case TSetting::stJpegDontAsk: return form2_.DontAskAgain;
+        case TSetting::stGifDontAsk: return form3_.DontAskAgain;
+        case TSetting::stMetafileDontAsk: return form4_.DontAskAgain;
+        case TSetting::stPngDontAsk: return form5_.DontAskAgain;
         default: throw std::invalid_argument("not a boolean setting");
         }
     }
@@ -138,20 +143,21 @@ private:
     TForm1& form1_;
     TForm2& form2_;
     TForm3& form3_;
+    TForm4& form4_;
     TForm5& form5_;
 };
 
 } // namespace
 
-void LoadFormSettings(TForm1& form1, TForm2& form2, TForm3& form3, TForm5& form5) {
+void LoadFormSettings(TForm1& form1, TForm2& form2, TForm3& form3, TForm4& form4, TForm5& form5) {
     TRegistry registry;
-    TFormSettings window(form1, form2, form3, form5);
+    TFormSettings window(form1, form2, form3, form4, form5);
     LoadSettings(registry, window);
 }
 
-void SaveFormSettings(TForm1& form1, TForm2& form2, TForm3& form3, TForm5& form5) {
+void SaveFormSettings(TForm1& form1, TForm2& form2, TForm3& form3, TForm4& form4, TForm5& form5) {
     TRegistry registry;
-    TFormSettings window(form1, form2, form3, form5);
+    TFormSettings window(form1, form2, form3, form4, form5);
     SaveSettings(registry, window);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The preview area: a picture drawn at the screen's device pixels. With "Echelle" the picture
+// The preview area: a picture drawn at the screen's device pixels. With "Échelle" the picture
 // fits inside the area, enlarged or reduced, and keeps its proportions (a circle stays a circle
 // whatever the shape of the area); without it, each picture pixel is one device pixel, centred.
 // A text (a file that cannot be shown) is shown as a label shows it.

@@ -14,7 +14,7 @@ namespace vermaline {
 inline constexpr unsigned CF_BITMAP = 2;
 
 namespace messages {
-inline constexpr const char* kUnknownClipboardFormat = "Format de presse-papiers non supporté";
+inline constexpr const char* kUnknownClipboardFormat = "Format de presse-papiers non pris en charge";
 } // namespace messages
 
 // Process-wide identifier of a clipboard format name (the same name gives the same number).

@@ -226,8 +226,8 @@ void TMetafile::SaveToStream(TStream& stream) {
 
 void RegisterMetafile() {
     const auto factory = [] { return std::unique_ptr<TGraphic>(std::make_unique<TMetafile>()); };
-    TPicture::RegisterFileFormat("wmf", "Metafiles Windows", "TMetafile", factory);
-    TPicture::RegisterFileFormat("emf", "Metafiles Windows améliorés", "TMetafile", factory);
+    TPicture::RegisterFileFormat("wmf", "Métafichiers Windows", "TMetafile", factory);
+    TPicture::RegisterFileFormat("emf", "Métafichiers Windows améliorés", "TMetafile", factory);
 }
 
 } // namespace vermaline

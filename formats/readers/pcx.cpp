@@ -14,7 +14,7 @@ namespace vermaline {
 
 namespace {
 
-constexpr const char* kInvalidLabel = "PCX or SCR";
+constexpr const char* kInvalidLabel = "PCX ou SCR";
 constexpr const char* kColorLabel = "PCX";
 constexpr size_t kHeaderSize = 128;
 constexpr int64_t kPaletteBlock = 769;  // the byte 12 and 256 red, green, blue triples

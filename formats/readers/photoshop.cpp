@@ -14,7 +14,7 @@ namespace vermaline {
 
 namespace {
 
-constexpr const char* kLabel = "PSD or PDD";
+constexpr const char* kLabel = "PSD ou PDD";
 constexpr int64_t kHeaderSize = 26;
 constexpr size_t kIndexedColorData = 768;  // 256 red, 256 green, 256 blue
 

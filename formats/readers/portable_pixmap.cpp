@@ -10,7 +10,7 @@ namespace vermaline {
 
 namespace {
 
-constexpr const char* kInvalidLabel = "PBM, PGM or PPM";
+constexpr const char* kInvalidLabel = "PBM, PGM ou PPM";
 constexpr const char* kReadLabel = "PPM";
 
 // The largest maximum value the formats allow (two bytes per binary sample).

@@ -13,7 +13,7 @@ namespace vermaline {
 
 namespace {
 
-constexpr const char* kLabel = "sgi, bw or rgb(a)";
+constexpr const char* kLabel = "sgi, bw ou rgb(a)";
 constexpr uint16_t kMagic = 474;
 constexpr int64_t kHeaderSize = 512;
 

@@ -201,8 +201,8 @@ TEST_F(WindowBatch, VisualisingShowsTheConvertedPictures) {
     batch.Start();
     window.WaitForTheEnd();
     EXPECT_EQ(window.Previews, std::vector<int>{12});
-    EXPECT_EQ(window.Statuses, (std::vector<std::string>{"Démarrage de la conversion.", "Charge a.bmp",
-                                                         "Conversion de a.bmp", "Ecriture du fichier",
+    EXPECT_EQ(window.Statuses, (std::vector<std::string>{"Démarrage de la conversion.", "Chargement de a.bmp",
+                                                         "Conversion de a.bmp", "Écriture du fichier",
                                                          "Conversion terminée"}));
 }
 

@@ -67,7 +67,7 @@ TEST(ContentOverExtension, UnrecognisedContentKeepsTheExtensionsClassAndMessage)
         }
         return std::string("loaded");
     };
-    EXPECT_EQ(error("junk.png"), "Ne peux pas charger l'image. Format de fichier PNG invalide ou inattendue.");
+    EXPECT_EQ(error("junk.png"), "Impossible de charger l'image. Format de fichier PNG invalide ou inattendu.");
     EXPECT_EQ(error("junk.xyz"), "Extension de fichier inconnue (.xyz).");
 }
 

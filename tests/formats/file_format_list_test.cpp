@@ -66,28 +66,28 @@ const TFormatTypes kVector{TFormatType::ftVector};
 std::vector<TFormatRegistration> AllFormats() {
     return {
         {C<TBitmap>(), "Bitmaps Windows", kRaster, {{"bmp"}}},
-        {C<TIcon>(), "Icone Windows", kRaster, {{"ico"}}},
-        {C<TMetafile>(), "Metafiles Windows", kVector, {{"wmf"}, {"emf", "Metafiles Windows améliorés"}}},
+        {C<TIcon>(), "Icône Windows", kRaster, {{"ico"}}},
+        {C<TMetafile>(), "Métafichiers Windows", kVector, {{"wmf"}, {"emf", "Métafichiers Windows améliorés"}}},
         {C<TJPEGImage>(), "Images JPG", kRaster,
          {{"jfif", "Images JFIF"}, {"jpg", "Images JPG"}, {"jpe", "Images JPE"}, {"jpeg", "Images JPEG"}}},
         {C<TBitmap>(), "Bitmaps Windows", kRaster,
-         {{"rle", "Bitmaps Windows (Run length encoded)"}, {"dib", "Bitmaps Windows (Device independant)"}}},
+         {{"rle", "Bitmaps Windows (compression RLE)"}, {"dib", "Bitmaps Windows (indépendants du périphérique)"}}},
         {C<TTargaGraphic>(), "Images Truevision", kRaster, {{"win"}, {"vst"}, {"vda"}, {"tga"}, {"icb"}}},
         {C<TTIFFGraphic>(), "Images Tagged image file format", {TFormatType::ftMultiImage, TFormatType::ftRaster},
          {{"tiff", "Images TIFF Macintosh"}, {"tif", "Images PC TIF"}, {"fax", "Images GFI fax"}}},
-        {C<TEPSGraphic>(), "Postcript encapsulé", kRaster, {{"eps"}}},
-        {C<TPCXGraphic>(), "Images ZSoft Paintbrush", kRaster, {{"pcx"}, {"pcc"}, {"scr", "Capture d'ecrant Word 5.x"}}},
+        {C<TEPSGraphic>(), "PostScript encapsulé", kRaster, {{"eps"}}},
+        {C<TPCXGraphic>(), "Images ZSoft Paintbrush", kRaster, {{"pcx"}, {"pcc"}, {"scr", "Capture d'écran Word 5.x"}}},
         {C<TRLAGraphic>(), "Images Alias/Wavefront", kRaster, {{"rpf"}, {"rla"}}},
         {C<TSGIGraphic>(), "Images SGI", kRaster,
-         {{"sgi", "Images SGI true color"}, {"rgba", "Images SGI true color avec canal alpha"},
-          {"rgb", "Images SGI true color"}, {"bw", "Images SGI noir/blanc"}}},
+         {{"sgi", "Images SGI vraies couleurs"}, {"rgba", "Images SGI vraies couleurs avec canal alpha"},
+          {"rgb", "Images SGI vraies couleurs"}, {"bw", "Images SGI noir et blanc"}}},
         {C<TPSDGraphic>(), "Images Photoshop", {TFormatType::ftLayered, TFormatType::ftRaster}, {{"psd"}, {"pdd"}}},
         {C<TPPMGraphic>(), "Images Portable map", kRaster,
          {{"ppm", "Images Portable pixel map"}, {"pgm", "Images Portable gray map"}, {"pbm", "Images Portable bitmap"}}},
         {C<TAutodeskGraphic>(), "Images Autodesk", kRaster, {{"cel"}, {"pic"}}},
         {C<TPCDGraphic>(), "Images Kodak Photo-CD", kRaster, {{"pcd"}}},
         {C<TCUTGraphic>(), "Images Dr. Halo", kRaster, {{"cut"}}},
-        {C<TPSPGraphic>(), "Images Paintshop Pro", {TFormatType::ftRaster, TFormatType::ftVector}, {{"psp"}}},
+        {C<TPSPGraphic>(), "Images Paint Shop Pro", {TFormatType::ftRaster, TFormatType::ftVector}, {{"psp"}}},
         {C<TPNGGraphic>(), "Images Portable network graphic", kRaster, {{"png"}}},
     };
 }
@@ -95,15 +95,15 @@ std::vector<TFormatRegistration> AllFormats() {
 // Every extension in registration order with the text the picture container receives.
 const std::vector<std::pair<std::string, std::string>> kPictureTexts = {
     {"bmp", "Bitmaps Windows"},
-    {"ico", "Icone Windows"},
-    {"wmf", "Metafiles Windows"},
-    {"emf", "Metafiles Windows améliorés"},
+    {"ico", "Icône Windows"},
+    {"wmf", "Métafichiers Windows"},
+    {"emf", "Métafichiers Windows améliorés"},
     {"jfif", "Images JFIF"},
     {"jpg", "Images JPG"},
     {"jpe", "Images JPE"},
     {"jpeg", "Images JPEG"},
-    {"rle", "Bitmaps Windows (Run length encoded)"},
-    {"dib", "Bitmaps Windows (Device independant)"},
+    {"rle", "Bitmaps Windows (compression RLE)"},
+    {"dib", "Bitmaps Windows (indépendants du périphérique)"},
     {"win", "Images Truevision"},
     {"vst", "Images Truevision"},
     {"vda", "Images Truevision"},
@@ -112,16 +112,16 @@ const std::vector<std::pair<std::string, std::string>> kPictureTexts = {
     {"tiff", "Images TIFF Macintosh"},
     {"tif", "Images PC TIF"},
     {"fax", "Images GFI fax"},
-    {"eps", "Postcript encapsulé"},
+    {"eps", "PostScript encapsulé"},
     {"pcx", "Images ZSoft Paintbrush"},
     {"pcc", "Images ZSoft Paintbrush"},
-    {"scr", "Capture d'ecrant Word 5.x"},
+    {"scr", "Capture d'écran Word 5.x"},
     {"rpf", "Images Alias/Wavefront"},
     {"rla", "Images Alias/Wavefront"},
-    {"sgi", "Images SGI true color"},
-    {"rgba", "Images SGI true color avec canal alpha"},
-    {"rgb", "Images SGI true color"},
-    {"bw", "Images SGI noir/blanc"},
+    {"sgi", "Images SGI vraies couleurs"},
+    {"rgba", "Images SGI vraies couleurs avec canal alpha"},
+    {"rgb", "Images SGI vraies couleurs"},
+    {"bw", "Images SGI noir et blanc"},
     {"psd", "Images Photoshop"},
     {"pdd", "Images Photoshop"},
     {"ppm", "Images Portable pixel map"},
@@ -131,7 +131,7 @@ const std::vector<std::pair<std::string, std::string>> kPictureTexts = {
     {"pic", "Images Autodesk"},
     {"pcd", "Images Kodak Photo-CD"},
     {"cut", "Images Dr. Halo"},
-    {"psp", "Images Paintshop Pro"},
+    {"psp", "Images Paint Shop Pro"},
     {"png", "Images Portable network graphic"},
 };
 
@@ -209,11 +209,11 @@ TEST_F(Registry, BuildsFileDialogFilters) {
     using enum TFilterOption;
     const TFormatTypes all;
     EXPECT_PRED2(BeginsWith, list.GetGraphicFilter(all, fstNone, {}, nullptr),
-                 "Bitmaps Windows|*.bmp|Icone Windows|*.ico|Metafiles Windows|*.wmf|Metafiles Windows améliorés|*.emf|");
+                 "Bitmaps Windows|*.bmp|Icône Windows|*.ico|Métafichiers Windows|*.wmf|Métafichiers Windows améliorés|*.emf|");
     EXPECT_PRED2(BeginsWith, list.GetGraphicFilter(all, fstNone, {foCompact, foIncludeExtension}, nullptr),
-                 "Bitmaps Windows (*.bmp; *.rle; *.dib)|*.bmp; *.rle; *.dib|Icone Windows (*.ico)|*.ico|");
+                 "Bitmaps Windows (*.bmp; *.rle; *.dib)|*.bmp; *.rle; *.dib|Icône Windows (*.ico)|*.ico|");
     EXPECT_EQ(list.GetGraphicFilter(kVector, fstNone, {}, nullptr),
-              "Metafiles Windows|*.wmf|Metafiles Windows améliorés|*.emf|Images Paintshop Pro|*.psp");
+              "Métafichiers Windows|*.wmf|Métafichiers Windows améliorés|*.emf|Images Paint Shop Pro|*.psp");
     EXPECT_EQ(list.GetGraphicFilter({TFormatType::ftLayered}, fstNone, {foIncludeAll, foIncludeExtension}, nullptr),
               "Toutes les images|*.psd; *.pdd|Images Photoshop (*.psd)|*.psd|Images Photoshop (*.pdd)|*.pdd");
     EXPECT_EQ(list.GetGraphicFilter({TFormatType::ftAnimation}, fstBoth, {foIncludeAll}, nullptr), "");
@@ -224,14 +224,14 @@ TEST_F(Registry, BuildsFileDialogFilters) {
         const char* filter;
     };
     const Case cases[] = {
-        {fstNone, {}, "Images SGI true color|*.sgi|Images SGI true color avec canal alpha|*.rgba|"
-                      "Images SGI true color|*.rgb|Images SGI noir/blanc|*.bw"},
-        {fstDescription, {foIncludeAll}, "Toutes les images|*.sgi; *.rgba; *.rgb; *.bw|Images SGI noir/blanc|*.bw|"
-                                         "Images SGI true color|*.sgi|Images SGI true color|*.rgb|"
-                                         "Images SGI true color avec canal alpha|*.rgba"},
-        {fstExtension, {foIncludeAll}, "Toutes les images|*.bw; *.rgb; *.rgba; *.sgi|Images SGI true color|*.sgi|"
-                                       "Images SGI true color avec canal alpha|*.rgba|Images SGI true color|*.rgb|"
-                                       "Images SGI noir/blanc|*.bw"},
+        {fstNone, {}, "Images SGI vraies couleurs|*.sgi|Images SGI vraies couleurs avec canal alpha|*.rgba|"
+                      "Images SGI vraies couleurs|*.rgb|Images SGI noir et blanc|*.bw"},
+        {fstDescription, {foIncludeAll}, "Toutes les images|*.sgi; *.rgba; *.rgb; *.bw|Images SGI noir et blanc|*.bw|"
+                                         "Images SGI vraies couleurs|*.sgi|Images SGI vraies couleurs|*.rgb|"
+                                         "Images SGI vraies couleurs avec canal alpha|*.rgba"},
+        {fstExtension, {foIncludeAll}, "Toutes les images|*.bw; *.rgb; *.rgba; *.sgi|Images SGI vraies couleurs|*.sgi|"
+                                       "Images SGI vraies couleurs avec canal alpha|*.rgba|Images SGI vraies couleurs|*.rgb|"
+                                       "Images SGI noir et blanc|*.bw"},
         {fstNone, {foCompact, foIncludeAll}, "Toutes les images|*.sgi; *.rgba; *.rgb; *.bw|"
                                              "Images SGI|*.sgi; *.rgba; *.rgb; *.bw"},
         {fstBoth, {foCompact, foIncludeExtension}, "Images SGI (*.bw; *.rgb; *.rgba; *.sgi)|*.bw; *.rgb; *.rgba; *.sgi"},
@@ -241,14 +241,14 @@ TEST_F(Registry, BuildsFileDialogFilters) {
 
     // Sorting descriptions orders the groups of the whole list by their text, whatever the case.
     const std::string sorted = list.GetGraphicFilter(kRaster, fstDescription, {foCompact}, nullptr);
-    EXPECT_PRED2(BeginsWith, sorted, "Bitmaps Windows|*.bmp; *.rle; *.dib|Icone Windows|*.ico|Images Alias/Wavefront|");
+    EXPECT_PRED2(BeginsWith, sorted, "Bitmaps Windows|*.bmp; *.rle; *.dib|Icône Windows|*.ico|Images Alias/Wavefront|");
     EXPECT_LT(sorted.find("Images Alias/Wavefront"), sorted.find("Images Autodesk"));
-    EXPECT_LT(sorted.find("Images ZSoft"), sorted.find("Postcript"));
+    EXPECT_LT(sorted.find("Images ZSoft"), sorted.find("PostScript"));
 }
 
 TEST_F(Registry, RefusesReRegistrationAndReplacesOnRequest) {
     EXPECT_EQ(RaisedMessage([&] { list.RegisterFileFormat("TGA", "", "Autre", kRaster, false, C<TPNGGraphic>()); }),
-              "Tentative de re-enregistrement des fichiers TGA.");
+              "Tentative de réenregistrement des fichiers TGA.");
     EXPECT_EQ(list.GraphicFromExtension("tga"), C<TTargaGraphic>());
     EXPECT_EQ(TPicture::FindFileFormat("tga")->Description, "Images Truevision");
     EXPECT_EQ(list.Extensions().size(), 39u);
@@ -338,7 +338,7 @@ TEST(FileFormatStartup, RegistersTheSystemFormatsOnceAndUnregistersThemAtShutDow
         EXPECT_EQ(TPicture::FindFileFormat(kPictureTexts[i].first)->Description, kPictureTexts[i].second);
     }
     EXPECT_PRED2(BeginsWith, FileFormatList->GetGraphicFilter({}, TFilterSortType::fstNone, {}, nullptr),
-              "Bitmaps Windows|*.bmp|Icone Windows|*.ico|Metafiles Windows|*.wmf|Metafiles Windows améliorés|*.emf|");
+              "Bitmaps Windows|*.bmp|Icône Windows|*.ico|Métafichiers Windows|*.wmf|Métafichiers Windows améliorés|*.emf|");
     FinalizeFileFormats();
     ASSERT_NE(FileFormatList, nullptr);  // one start-up still open
     FinalizeFileFormats();

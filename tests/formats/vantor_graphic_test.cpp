@@ -31,9 +31,9 @@ std::string RaisedMessage(const std::function<void()>& raise) {
 
 TEST(GraphicErrors, FormatSubstitutesStringsInTurn) {
     EXPECT_EQ(RaisedMessage([] { RaiseGraphicErrorFmt(vsUnsupportedFeature, {vsCompressionScheme, "TIF/TIFF"}); }),
-              "Ne peux pas charger l'image. Le procédé de compression n'est pas supporté par les fichiers TIF/TIFF.");
+              "Impossible de charger l'image. Ce procédé de compression n'est pas pris en charge dans les fichiers TIF/TIFF.");
     EXPECT_EQ(RaisedMessage([] { RaiseGraphicErrorFmt(vsInvalidImage, {"PNG"}); }),
-              "Ne peux pas charger l'image. Format de fichier PNG invalide ou inattendue.");
+              "Impossible de charger l'image. Format de fichier PNG invalide ou inattendu.");
     EXPECT_EQ(RaisedMessage([] { RaiseGraphicErrorFmt("100%% %s", {"%s"}); }), "100% %s");
     EXPECT_EQ(RaisedMessage([] { RaiseGraphicError(vsUnknownCriticalChunk); }), vsUnknownCriticalChunk);
 }
@@ -129,8 +129,8 @@ TEST(VantorGraphic, ColourSetUpRefusesSampleCountsTheConvertersDoNotWrite) {
     TTestReader reader;
     EXPECT_EQ(RaisedMessage([&] { reader.SetupColorManager(csRGB, 8, 5, csBGR, 8, 3, "PCX"); }),
               "Format de couleur invalide dans le fichier PCX.");
-    EXPECT_EQ(RaisedMessage([&] { reader.SetupColorManager(csRGB, 8, 3, csBGR, 8, 4, "PSD or PDD"); }),
-              "Format de couleur invalide dans le fichier PSD or PDD.");
+    EXPECT_EQ(RaisedMessage([&] { reader.SetupColorManager(csRGB, 8, 3, csBGR, 8, 4, "PSD ou PDD"); }),
+              "Format de couleur invalide dans le fichier PSD ou PDD.");
     reader.SetupColorManager(csCMYK, 16, 4, csBGR, 8, 3, "TIF/TIFF");
     EXPECT_EQ(reader.ColorManager.SourceColorScheme(), csCMYK);
     EXPECT_EQ(reader.ColorManager.SourceBitsPerSample(), 16);
@@ -170,7 +170,7 @@ TEST(Progress, PhasesAreOpenedRowsCountedAndPhasesClosed) {
         TProgressPhase phase(graphic, vsTransfering, 5);
         phase.Row(0, 1);
     }
-    EXPECT_EQ(seen, (std::vector<Notification>{{psStarting, 0, false, Rect(0, 0, 5, 1), "Transfere..."},
+    EXPECT_EQ(seen, (std::vector<Notification>{{psStarting, 0, false, Rect(0, 0, 5, 1), "Transfert..."},
                                                {psRunning, 0, true, Rect(0, 0, 5, 1), ""},
                                                {psEnding, 0, false, Rect(0, 1, 5, 2), ""}}));
     seen.clear();
@@ -182,7 +182,7 @@ TEST(Progress, PhasesAreOpenedRowsCountedAndPhasesClosed) {
     } catch (const EInvalidGraphic&) {
     }
     ASSERT_EQ(seen.size(), 4u);
-    EXPECT_EQ(seen[0].message, "Charge données...");
+    EXPECT_EQ(seen[0].message, "Chargement des données...");
     EXPECT_EQ(seen[2], (Notification{psRunning, 33, true, Rect(0, 1, 2, 2), ""}));
     EXPECT_EQ(seen[3], (Notification{psEnding, 0, false, Rect(0, 2, 2, 3), ""}));
 }

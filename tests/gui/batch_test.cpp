@@ -92,9 +92,9 @@ TEST_F(Batch, ShowsTheStatusTextsInOrder) {
     Convert();
     EXPECT_EQ(busy, std::vector<bool>(10, true)) << "converting through the last text";
     const std::vector<std::string> expected = {
-        "Démarrage de la conversion.", "Charge a.bmp", "Conversion de a.bmp", "Ecriture du fichier",
-        "Effacement image source",     "Charge b.bmp", "Conversion de b.bmp", "Ecriture du fichier",
-        "Effacement image source",     "Conversion terminée"};
+        "Démarrage de la conversion.", "Chargement de a.bmp", "Conversion de a.bmp", "Écriture du fichier",
+        "Effacement de l'image source",     "Chargement de b.bmp", "Conversion de b.bmp", "Écriture du fichier",
+        "Effacement de l'image source",     "Conversion terminée"};
     EXPECT_EQ(statuses, expected);
     EXPECT_TRUE(Form().BitBtn2->isEnabled());
     EXPECT_EQ(Form().BitBtn2->text(), "&Convertir");

@@ -57,18 +57,18 @@ TEST_F(Layout, MainWindowControls) {
         const char* hint;
         bool tooltip;
     } rows[] = {
-        {"GroupBox1", "Images Source", nullptr, false},
-        {"DirectoryListBox1", "", "Emplacement des images souces", true},
+        {"GroupBox1", "Images sources", nullptr, false},
+        {"DirectoryListBox1", "", "Emplacement des images sources", true},
         {"FileListBox1", "", "Fichiers sources", false},
         {"Image1", "", "Image en cours", false},
-        {"CheckBox1", "Echelle", "Redimensionne l'image", false},
-        {"CheckBox2", "Visualiser", "Visualise pendant la conversoin", false},
+        {"CheckBox1", "Échelle", "Redimensionne l'image", false},
+        {"CheckBox2", "Visualiser", "Visualise pendant la conversion", false},
         {"CheckBox3", "Effacer", "Efface les images après conversion", false},
         {"BitBtn2", "&Convertir", "Convertit les images sélectionnées", true},
         {"ProgressBar1", "", "Indique la progression de la conversion", true},
         {"BitBtn1", "&Fermer", "Ferme l'application", true},
-        {"GroupBox2", "Images Destination", nullptr, false},
-        {"DirectoryListBox2", "", "Emplacement des images cible", true},
+        {"GroupBox2", "Images de destination", nullptr, false},
+        {"DirectoryListBox2", "", "Emplacement des images cibles", true},
         {"GroupBox3", "Taille", nullptr, false},
         {"RadioButton1", "Identique", "Garde la taille originale de l'image", true},
         {"RadioButton2", "Proportionnelle", "Modifie proportionnellement la taille de l'image", true},
@@ -112,18 +112,18 @@ TEST_F(Layout, MainWindowControls) {
 }
 
 TEST_F(Layout, FilterTextsVerbatim) {
-    // "Toutes les Images" names every registered extension, then comes one entry per family.
+    // "Toutes les images" names every registered extension, then comes one entry per family.
     EXPECT_EQ(Form().FilterComboBox1->property("Filter").toString().toStdString(),
-              "Toutes les Images|" + RegisteredImagesMask().toStdString() +
+              "Toutes les images|" + RegisteredImagesMask().toStdString() +
                   "|Images Bitmap|*.bmp;*.dib;*.rle|Images JPEG|*.jpg;*.jpeg;*.jpe;*.jfif|Images "
-                  "Compuserve|*.gif|Images ZSoft|*.pcx;*.pcc;*.scr|MetaFichier Windows|*.wmf;*.emf|Images TIFF|*.tif;"
+                  "Compuserve|*.gif|Images ZSoft|*.pcx;*.pcc;*.scr|Métafichiers Windows|*.wmf;*.emf|Images TIFF|*.tif;"
                   "*.tiff;*.fax|Images TrueVision|*.tga;*.vst;*.icb;*.vda;*.win|Kodak Photo-CD|*.pcd|Images Portable "
-                  "pixel|*.ppm;*.pgm;*.pbm|Images Photoshop|*.psd;*.pdd|Images Paint Shop Pro|*.psp|Images PNG|*.png|"
+                  "Pixmap|*.ppm;*.pgm;*.pbm|Images Photoshop|*.psd;*.pdd|Images Paint Shop Pro|*.psp|Images PNG|*.png|"
                   "Images SGI|*.sgi;*.rgb;*.rgba;*.bw|Icônes Windows|*.ico|Images PostScript encapsulé|*.eps|"
                   "Images Alias/Wavefront|*.rla;*.rpf|Images Autodesk|*.cel;*.pic|Images Dr. Halo|*.cut");
     EXPECT_TRUE(RegisteredImagesMask().startsWith("*.bmp;"));
     EXPECT_EQ(Form().FilterComboBox2->property("Filter").toString().toStdString(),
-              "Image Bitmap|*.bmp|Image JPEG|*.jpg|MetaFichier Windows|*.wmf|MetaFichier amélioré|*.emf|Image "
+              "Image Bitmap|*.bmp|Image JPEG|*.jpg|Métafichier Windows|*.wmf|Métafichier amélioré|*.emf|Image "
               "GIF|*.gif|Image TIFF|*.tif|Image TrueVision|*.tga|Image PNG|*.png");
     EXPECT_EQ(Form().FilterComboBox1->currentIndex(), 0);
     EXPECT_EQ(Form().FilterComboBox2->currentIndex(), 0);
@@ -169,7 +169,7 @@ TEST_F(Layout, ClickingAFilePreviewsItAndFillsWidthAndHeight) {
     EXPECT_EQ(Form().Image1->pixmap().toImage().pixel(100, 74), qRgb(255, 255, 90));
     EXPECT_TRUE(Form().Image1->hasScaledContents());
     Form().CheckBox1->click();
-    EXPECT_FALSE(Form().Image1->hasScaledContents()) << "\"Echelle\" switches the preview only";
+    EXPECT_FALSE(Form().Image1->hasScaledContents()) << "\"Échelle\" switches the preview only";
 
     Form().FileListBox1->setCurrentRow(1);
     Form().FileListBox1DblClick();
@@ -179,7 +179,7 @@ TEST_F(Layout, ClickingAFilePreviewsItAndFillsWidthAndHeight) {
 }
 
 // A JPEG whose data stops early opens (its header is whole) but fails when decoded for the
-// preview; "Echelle" decodes it again. Each error shows in the preview area, none ends the
+// preview; "Échelle" decodes it again. Each error shows in the preview area, none ends the
 // program, and the window goes on working.
 TEST_F(Layout, AnErrorInAHandlerIsShownAndTheWindowStaysUsable) {
     vermaline::test::Run("convert -seed 1 -size 64x48 plasma: -quality 90 " + In("coupe.jpg"));
@@ -209,7 +209,8 @@ TEST_F(Layout, AnErrorInAHandlerIsShownAndTheWindowStaysUsable) {
 TEST_F(Layout, OptionDialogs) {
     TForm2& j = *forms.Form2;
     EXPECT_EQ(j.windowTitle(), "Options JPEG");
-    EXPECT_EQ(j.size(), QSize(295, 198));
+    EXPECT_GE(j.width(), 295);
+    EXPECT_GE(j.height(), 198);
     EXPECT_EQ(j.RadioGroup1->title(), "Format de pixel");
     EXPECT_EQ(j.RadioGroup1->ItemIndex(), 0);
     EXPECT_EQ(j.RadioGroup2->title(), "Performance");
@@ -225,11 +226,12 @@ TEST_F(Layout, OptionDialogs) {
 
     TForm3& g = *forms.Form3;
     EXPECT_EQ(g.windowTitle(), "Options GIF");
-    EXPECT_EQ(g.size(), QSize(369, 216));
+    EXPECT_GE(g.width(), 369);
+    EXPECT_GE(g.height(), 216);
     EXPECT_FALSE(g.RadioGroup4->isEnabled());
     EXPECT_EQ(g.RadioGroup4->ItemIndex(), 2);
     EXPECT_EQ(g.RadioGroup3->Count(), 7);
-    EXPECT_EQ(g.RadioGroup3->Item(5)->text(), "Arche");
+    EXPECT_EQ(g.RadioGroup3->Item(5)->text(), "Stevenson-Arce");
     EXPECT_EQ(g.Edit1->text(), "0");
     g.Edit1->setText("254");
     g.UpDown1->Step(1);
@@ -239,8 +241,9 @@ TEST_F(Layout, OptionDialogs) {
     EXPECT_EQ(g.Options().Color, "300") << "typing is not limited";
 
     TForm4& m = *forms.Form4;
-    EXPECT_EQ(m.windowTitle(), "Propriétés Métafile");
-    EXPECT_EQ(m.size(), QSize(190, 222));
+    EXPECT_EQ(m.windowTitle(), "Propriétés du métafichier");
+    EXPECT_GE(m.width(), 190);
+    EXPECT_GE(m.height(), 222);
     for (QLineEdit* e : {m.Edit1, m.Edit2}) {
         EXPECT_EQ(e->text(), "") << "each file's own size";
         EXPECT_EQ(e->placeholderText(), "de l'image");
@@ -264,15 +267,17 @@ TEST_F(Layout, OptionDialogs) {
     }
 }
 
-// The controls of one parent (the window or a group) that the user sees: Qt's own parts of a
-// list, a combo box or a status bar are left to Qt.
+// The controls of one parent (the window, a dialog or a group) that the user sees: Qt's own parts
+// of a list, a combo box or a status bar are left to Qt.
 std::vector<QWidget*> Controls(QWidget* parent) {
     std::vector<QWidget*> controls;
     for (QWidget* w : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w) ||
                              qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
                              qobject_cast<QListWidget*>(w) || qobject_cast<QGroupBox*>(w) ||
-                             qobject_cast<QProgressBar*>(w) || qobject_cast<QStatusBar*>(w);
+                             qobject_cast<QProgressBar*>(w) || qobject_cast<QStatusBar*>(w) ||
+                             qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QScrollBar*>(w) ||
+                             dynamic_cast<TUpDown*>(w);
         if (control && w->isVisibleTo(parent) && !w->objectName().startsWith("qt_")) controls.push_back(w);
     }
     return controls;
@@ -316,11 +321,27 @@ TEST_F(Layout, NoControlOverlapsAnotherAtTheFontInUse) {
     ExpectNoOverlap(&Form(), larger.family().toStdString() + " 16");
 }
 
-TEST_F(Layout, ThePngDialogsControlsDoNotOverlap) {
-    forms.Form5->show();
-    QApplication::processEvents();
-    ExpectNoOverlap(forms.Form5, "Options PNG");
-    forms.Form5->hide();
+// Each dialog is laid out from its font: no caption is cut (its radio items, its title beside the
+// window manager's icon and buttons) and no control lies over another (a label under a spin box),
+// at the dialogs' own font and at a desktop's larger one.
+TEST_F(Layout, NoDialogCutsACaptionAtTheFontInUse) {
+    for (QDialog* d : std::initializer_list<QDialog*>{forms.Form2, forms.Form3, forms.Form4, forms.Form5}) {
+        for (int pixels : {11, 16}) {
+            QFont font = d->font();
+            font.setPixelSize(pixels);
+            d->setFont(font);
+            d->show();
+            QApplication::processEvents();
+            const std::string where = d->windowTitle().toStdString() + " at " + std::to_string(pixels) + " px";
+            ExpectNoOverlap(d, where);
+            QFont titleFont = QApplication::font();
+            titleFont.setBold(true);
+            const QFontMetrics title(titleFont);
+            EXPECT_GE(d->width(), title.horizontalAdvance(d->windowTitle()) + 3 * title.height())
+                << where << ": the title is cut";
+            d->hide();
+        }
+    }
 }
 
 TEST_F(Layout, TheWindowIsCentredOnTheScreen) {

@@ -26,6 +26,7 @@
 #include "app/gui/filter_combo_box.h"
 #include "app/gui/form2.h"
 #include "app/gui/form3.h"
+#include "app/gui/form4.h"
 #include "app/gui/form5.h"
 #include "app/gui/radio_group.h"
 #include "app/settings.h"
@@ -68,7 +69,7 @@ std::string StoreText() {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The controls of the first versions and the PNG level (and the preview's stretching, which "Echelle" drives).
+// The controls of the first versions and the PNG level (and the preview's stretching, which "Échelle" drives).
 struct TControls {
     std::string source, destination;
     bool scale = true, stretched = true, visualise = false, erase = false;
@@ -358,12 +359,17 @@ TEST_F(Settings, TheLaterOptionsSurviveARestart) {
     Form().SetBackground(0x123456);
     Form().RadioGroup1->SetItemIndex(3);
     Form().RadioButton3->click();
+    // "Ne plus demander" in the JPEG and metafile dialogs, not in the GIF and PNG ones.
+    forms.Form2->DontAskAgain->setChecked(true);
+    forms.Form4->DontAskAgain->setChecked(true);
     ASSERT_TRUE(Form().close());
     const std::string text = StoreText();
     for (const char* line : {"\"ConserverProportions\"=dword:00000001", "\"NePasAgrandir\"=dword:00000001",
                              "\"SousDossiers\"=dword:00000001", "\"SiSortieExiste\"=dword:00000002",
                              "\"CouleurFond\"=dword:00123456", "\"Couleurs\"=dword:00000003",
-                             "\"ModeTaille\"=dword:00000002"})
+                             "\"ModeTaille\"=dword:00000002", "\"JPEGNePlusDemander\"=dword:00000001",
+                             "\"GIFNePlusDemander\"=dword:00000000", "\"MetafichierNePlusDemander\"=dword:00000001",
+                             "\"PNGNePlusDemander\"=dword:00000000"})
         EXPECT_NE(text.find(std::string("\r\n") + line + "\r\n"), std::string::npos) << line;
     Restart();
     EXPECT_TRUE(Form().CheckBox4->isChecked());
@@ -374,6 +380,10 @@ TEST_F(Settings, TheLaterOptionsSurviveARestart) {
     EXPECT_EQ(Form().RadioGroup1->ItemIndex(), 3) << "\"256 couleurs\"";
     EXPECT_TRUE(Form().RadioButton3->isChecked()) << "\"Fixe\"";
     EXPECT_TRUE(Form().Edit2->isEnabled() && Form().Edit3->isEnabled() && !Form().Edit1->isEnabled());
+    EXPECT_TRUE(forms.Form2->DontAskAgain->isChecked());
+    EXPECT_FALSE(forms.Form3->DontAskAgain->isChecked());
+    EXPECT_TRUE(forms.Form4->DontAskAgain->isChecked());
+    EXPECT_FALSE(forms.Form5->DontAskAgain->isChecked());
 
     // Numbers that name no item give the first ones.
     {

@@ -206,7 +206,7 @@ TEST_F(Window, TheImageFilterListsWhatARegisteredReaderTakes) {
     ASSERT_EQ(vermaline::test::Run("convert -size 3x2 xc:red png:" + In("photo")), 0);
     Open({});
     TFilterComboBox* filter = Form().FilterComboBox1;
-    ASSERT_EQ(filter->itemText(0), "Toutes les Images");
+    ASSERT_EQ(filter->itemText(0), "Toutes les images");
     EXPECT_EQ(Entries(Form().FileListBox1), QStringList({"a.bmp", "b.SGI", "c.rgb", "d.bw", "e.png", "f.ico", "photo"}));
     const int sgi = filter->findText("Images SGI");
     ASSERT_GE(sgi, 0);

@@ -497,8 +497,8 @@ TEST(MetafileRegistration, WmfAndEmfOpenAsMetafiles) {
         const auto graphic = TPicture::CreateForExtension(extension);
         EXPECT_STREQ(graphic->ClassName(), "TMetafile");
     }
-    EXPECT_EQ(TPicture::FindFileFormat("wmf")->Description, "Metafiles Windows");
-    EXPECT_EQ(TPicture::FindFileFormat("emf")->Description, "Metafiles Windows améliorés");
+    EXPECT_EQ(TPicture::FindFileFormat("wmf")->Description, "Métafichiers Windows");
+    EXPECT_EQ(TPicture::FindFileFormat("emf")->Description, "Métafichiers Windows améliorés");
 }
 
 TEST(MetafileWmfOutput, RefusesCoordinatesBeyondSixteenBits) {

@@ -82,8 +82,8 @@ std::string MessageOf(const std::vector<uint8_t>& bytes) {
 }
 
 TEST(Autodesk, Errors) {
-    const std::string invalid = "Ne peux pas charger l'image. Format de fichier Autodesk invalide ou inattendue.";
-    const std::string truncated = "Erreur de lecture de flux dans le fichier Autodesk.";
+    const std::string invalid = "Impossible de charger l'image. Format de fichier Autodesk invalide ou inattendu.";
+    const std::string truncated = "Erreur de lecture du flux dans le fichier Autodesk.";
     const std::vector<uint8_t> bytes = Built("--width 5 --height 4");
     std::vector<uint8_t> changed = bytes;
     changed[1] = 0x92;

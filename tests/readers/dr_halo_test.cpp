@@ -111,7 +111,7 @@ TEST(DrHalo, RowsAndErrors) {
         test::LoadBytes<TCUTGraphic>({0, 0, 2, 0, 0, 0});
         ADD_FAILURE() << "loaded";
     } catch (const EInvalidGraphic& e) {
-        EXPECT_STREQ(e.what(), "Ne peux pas charger l'image. Format de fichier CUT invalide ou inattendue.");
+        EXPECT_STREQ(e.what(), "Impossible de charger l'image. Format de fichier CUT invalide ou inattendu.");
     }
 }
 

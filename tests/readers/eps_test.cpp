@@ -62,7 +62,7 @@ TEST(EPSReader, WrongMagicOrNoPreview) {
         image.LoadFromStream(stream);
         ADD_FAILURE();
     } catch (const EInvalidGraphic& e) {
-        EXPECT_STREQ(e.what(), "Ne peux pas charger l'image. Format de fichier EPS invalide ou inattendue.");
+        EXPECT_STREQ(e.what(), "Impossible de charger l'image. Format de fichier EPS invalide ou inattendu.");
     }
     // A preview that is not a TIFF file raises the TIFF reader's message.
     TMemoryStream noTIFF(MakeEPS(Bytes(16, 0)));

@@ -263,7 +263,7 @@ TEST(PspReader, ContentTestLeavesTheStreamWhereItWas) {
 }
 
 TEST(PspReader, DamagedFilesRaiseTheReadersMessages) {
-    const std::string invalid = "Ne peux pas charger l'image. Format de fichier PSP invalide ou inattendue.";
+    const std::string invalid = "Impossible de charger l'image. Format de fichier PSP invalide ou inattendu.";
     PspImage jpeg = RgbImage(5, 0);
     jpeg.compression = 3;
     PspImage sixteen = RgbImage(5, 0);
@@ -282,11 +282,11 @@ TEST(PspReader, DamagedFilesRaiseTheReadersMessages) {
     StoreU32LE(huge.data() + 36 + 10 + 8, 100000);
     struct { const char* what; std::vector<uint8_t> bytes; std::string message; } cases[] = {
         {"signature", wrongSignature, invalid},
-        {"JPEG channels", PspFile(jpeg), "Ne peux pas charger l'image. Le procédé de compression n'est pas supporté par les fichiers PSP."},
+        {"JPEG channels", PspFile(jpeg), "Impossible de charger l'image. Ce procédé de compression n'est pas pris en charge dans les fichiers PSP."},
         {"16 bits", PspFile(sixteen), "Format de couleur invalide dans le fichier PSP."},
         {"24-bit layer without blue", PspFile(noBlue), invalid},
-        {"cut short", cut, "Erreur de lecture de flux dans le fichier PSP."},
-        {"damaged Deflate data", damagedDeflate, "Ne peux pas charger l'image. Erreur de compression dans le fichier PSP."},
+        {"cut short", cut, "Erreur de lecture du flux dans le fichier PSP."},
+        {"damaged Deflate data", damagedDeflate, "Impossible de charger l'image. Erreur de compression dans le fichier PSP."},
         {"huge", huge, "Image trop grande (100000 x 100000)."},
     };
     for (const auto& c : cases) EXPECT_EQ(MessageOf([&] { LoadBytes<TPSPGraphic>(c.bytes); }), c.message) << c.what;

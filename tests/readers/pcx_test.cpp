@@ -194,7 +194,7 @@ TEST(PcxReader, ShortDataLeavesZerosAndRunsStopAtTheImageEnd) {
 }
 
 TEST(PcxReader, RefusedHeadersAndLayouts) {
-    const std::string invalid = "Ne peux pas charger l'image. Format de fichier PCX or SCR invalide ou inattendue.";
+    const std::string invalid = "Impossible de charger l'image. Format de fichier PCX ou SCR invalide ou inattendu.";
     const std::string color = "Format de couleur invalide dans le fichier PCX.";
     const auto with = [](std::function<void(Header&)> change) {
         Header h;

@@ -217,9 +217,9 @@ TEST(PsdReader, DamagedFilesRaiseTheReadersMessages) {
     cut.resize(cut.size() - 5);
     std::vector<uint8_t> packBitsCut = RawPsd(4, 2, 8, 1, {{0, 2, 0, 2, 3, 0, 1}}, 1);
     StoreU16BE(packBitsCut.data() + 40, 40);
-    const std::string invalid = "Ne peux pas charger l'image. Format de fichier PSD or PDD invalide ou inattendue.";
-    const std::string colour = "Format de couleur invalide dans le fichier PSD or PDD.";
-    const std::string shortData = "Erreur de lecture de flux dans le fichier PSD or PDD.";
+    const std::string invalid = "Impossible de charger l'image. Format de fichier PSD ou PDD invalide ou inattendu.";
+    const std::string colour = "Format de couleur invalide dans le fichier PSD ou PDD.";
+    const std::string shortData = "Erreur de lecture du flux dans le fichier PSD ou PDD.";
     struct { const char* what; std::vector<uint8_t> bytes; std::string message; } cases[] = {
         {"signature", with(0, {'8', 'B', 'P', 'X'}), invalid},
         {"lower-case signature", with(0, {'8', 'b', 'p', 's'}), invalid},
@@ -228,7 +228,7 @@ TEST(PsdReader, DamagedFilesRaiseTheReadersMessages) {
         {"RGB of two channels", with(12, {0, 2}), colour},
         {"32-bit samples", with(22, {0, 32}), colour},
         {"indexed 16-bit", with(22, {0, 16, 0, 2}), colour},
-        {"ZIP compression", with(38, {0, 2}), "Ne peux pas charger l'image. Le procédé de compression n'est pas supporté par les fichiers PSD or PDD."},
+        {"ZIP compression", with(38, {0, 2}), "Impossible de charger l'image. Ce procédé de compression n'est pas pris en charge dans les fichiers PSD ou PDD."},
         {"planes cut short", cut, shortData},
         {"section longer than the file", with(26, {0x7F, 0, 0, 0}), shortData},
         {"row counts beyond the data", packBitsCut, shortData},

@@ -178,8 +178,8 @@ TEST(PngReader, TransparentPngSuiteFilesFlattenAsImageMagickFlattensThem) {
 }
 
 TEST(PngReader, BrokenPngSuiteFilesRaiseTheirFaultsMessage) {
-    const std::string invalid = "Ne peux pas charger l'image. Format de fichier PNG invalide ou inattendue.";
-    const std::string crc = "Ne peux pas charger l'image. Erreur de CRC dans le fichier PNG.";
+    const std::string invalid = "Impossible de charger l'image. Format de fichier PNG invalide ou inattendu.";
+    const std::string crc = "Impossible de charger l'image. Erreur de CRC dans le fichier PNG.";
     const std::string color = "Format de couleur invalide dans le fichier PNG.";
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"xc1n0g08.png", color},   {"xc9n2c08.png", color},   {"xcrn0g04.png", invalid}, {"xcsn0g01.png", crc},
@@ -327,24 +327,24 @@ TEST(PngReader, ChunkAndDataFaultsRaiseTheirMessages) {
     };
     const std::vector<Case> cases = {
         {"PLTE with a bad CRC", Png().Ihdr(4, 1, 8, 3).Chunk("PLTE", {1, 2, 3}, true).Idat(row).End().bytes,
-         "Ne peux pas charger l'image. Erreur de CRC dans le fichier PNG."},
+         "Impossible de charger l'image. Erreur de CRC dans le fichier PNG."},
         {"PLTE length not a multiple of 3", Png().Ihdr(4, 1, 8, 3).Chunk("PLTE", {1, 2, 3, 4}).Idat(row).End().bytes,
-         "Ne peux pas charger l'image. La palette du fichier PNG est invalide."},
+         "Impossible de charger l'image. La palette du fichier PNG est invalide."},
         {"IHDR of 14 bytes", longIhdr.Idat(row).End().bytes,
-         "Ne peux pas charger l'image. Format de fichier PNG invalide ou inattendue."},
+         "Impossible de charger l'image. Format de fichier PNG invalide ou inattendu."},
         {"zero width", Png().Ihdr(0, 1, 8, 0).Idat(row).End().bytes,
-         "Ne peux pas charger l'image. Format de fichier PNG invalide ou inattendue."},
+         "Impossible de charger l'image. Format de fichier PNG invalide ou inattendu."},
         {"compression method 1", Png().Ihdr(4, 1, 8, 0, 0, 1).Idat(row).End().bytes,
-         "Ne peux pas charger l'image. Le procédé de compression n'est pas supporté par les fichiers PNG."},
+         "Impossible de charger l'image. Ce procédé de compression n'est pas pris en charge dans les fichiers PNG."},
         // Found by the fuzzer: background and key of a depth PNG does not have.
         {"bKGD and tRNS at depth 37", Png().Ihdr(4, 1, 37, 0).Chunk("bKGD", {0, 1}).Chunk("tRNS", {0, 1}).Idat(row).End().bytes,
          "Format de couleur invalide dans le fichier PNG."},
         {"unknown critical chunk", Png().Ihdr(4, 1, 8, 0).Chunk("ABCD", {}).Idat(row).End().bytes,
-         "Ne peux pas charger l'image PNG. Morceau inattendue, mais critique détecté."},
+         "Impossible de charger l'image PNG. Bloc critique inattendu."},
         {"damaged deflate data", Png().Ihdr(4, 1, 8, 0).Chunk("IDAT", damaged).End().bytes,
-         "Ne peux pas charger l'image. Erreur de compression dans le fichier PNG."},
+         "Impossible de charger l'image. Erreur de compression dans le fichier PNG."},
         {"zlib stream ends inside a row", Png().Ihdr(5, 1, 8, 0).Idat(row).End().bytes,
-         "Ne peux pas charger l'image. Surplus de données compressé trouvé dans le fichier PNG."},
+         "Impossible de charger l'image. Surplus de données compressées dans le fichier PNG."},
         // Bytes after the end of the zlib stream inside the last IDAT are ignored, as libpng does.
         {"data after the stream's end", Png().Ihdr(4, 1, 8, 0).Chunk("IDAT", surplus).End().bytes, ""},
         {"IDAT cut off by the end of the file", [&] {
@@ -352,7 +352,7 @@ TEST(PngReader, ChunkAndDataFaultsRaiseTheirMessages) {
              b.resize(b.size() - 6);
              return b;
          }(),
-         "Erreur de lecture de flux dans le fichier PNG."},
+         "Erreur de lecture du flux dans le fichier PNG."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

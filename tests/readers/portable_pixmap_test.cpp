@@ -233,8 +233,8 @@ std::string MessageOf(const std::vector<uint8_t>& bytes) {
 }
 
 TEST(PortablePixmap, Errors) {
-    const std::string invalid = "Ne peux pas charger l'image. Format de fichier PBM, PGM or PPM invalide ou inattendue.";
-    const std::string truncated = "Erreur de lecture de flux dans le fichier PPM.";
+    const std::string invalid = "Impossible de charger l'image. Format de fichier PBM, PGM ou PPM invalide ou inattendu.";
+    const std::string truncated = "Erreur de lecture du flux dans le fichier PPM.";
     const auto text = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
     EXPECT_EQ(MessageOf(text("Q6 2 2 255\n123456789012")), invalid);
     EXPECT_EQ(MessageOf(text("P7\nWIDTH 2\nHEIGHT 2\nDEPTH 1\nMAXVAL 255\nENDHDR\n1234")), invalid);
@@ -256,9 +256,9 @@ TEST(PortablePixmap, NothingReadPastTheEnd) {
     std::string text = "P2 2200 1 255\n";
     for (int i = 0; i < 2141; ++i) text += "7 ";
     ASSERT_EQ(text.size(), 4096u + 200u);
-    EXPECT_EQ(MessageOf(std::vector<uint8_t>(text.begin(), text.end())), "Erreur de lecture de flux dans le fichier PPM.");
+    EXPECT_EQ(MessageOf(std::vector<uint8_t>(text.begin(), text.end())), "Erreur de lecture du flux dans le fichier PPM.");
     const std::vector<uint8_t> raw = WithHeader("P5 100 50 255\n", std::vector<uint8_t>(4500, 9));
-    EXPECT_EQ(MessageOf(raw), "Erreur de lecture de flux dans le fichier PPM.");
+    EXPECT_EQ(MessageOf(raw), "Erreur de lecture du flux dans le fichier PPM.");
 }
 
 // The registry gives the three extensions to this class, with their own texts, and the

@@ -159,8 +159,8 @@ TEST(SgiReader, ContentTestLeavesTheStreamWhereItWas) {
 }
 
 TEST(SgiReader, DamagedFilesRaiseTheReadersMessages) {
-    const std::string invalid = "Ne peux pas charger l'image. Format de fichier sgi, bw or rgb(a) invalide ou inattendue.";
-    const std::string shortData = "Erreur de lecture de flux dans le fichier sgi, bw or rgb(a).";
+    const std::string invalid = "Impossible de charger l'image. Format de fichier sgi, bw ou rgb(a) invalide ou inattendu.";
+    const std::string shortData = "Erreur de lecture du flux dans le fichier sgi, bw ou rgb(a).";
     std::vector<uint8_t> wrongMagic = SgiFile(4, 2, 1, false, {Plane(4, 2, 1, 1)});
     wrongMagic[1] = 0xDB;
     std::vector<uint8_t> noChannels = SgiFile(4, 2, 1, false, {Plane(4, 2, 1, 1)});

@@ -324,9 +324,9 @@ TEST(TargaReader, HeadersItCannotDecodeRaiseTheSystemsMessages) {
     EXPECT_EQ(message(Header(2, 12, 1, 1).zeros(4).data), "Format de couleur invalide dans le fichier TGA.");
     EXPECT_EQ(message(Header(1, 16, 1, 1, 0, 1, 0, 1).zeros(6).data), "Format de couleur invalide dans le fichier TGA.");
     EXPECT_EQ(message(Header(32, 8, 1, 1).zeros(4).data),
-              "Ne peux pas charger l'image. Format de fichier TGA invalide ou inattendue.");
+              "Impossible de charger l'image. Format de fichier TGA invalide ou inattendu.");
     EXPECT_EQ(message(Header(1, 8, 1, 1, 0, 1, 0, 1, 8).zeros(4).data),
-              "Ne peux pas charger l'image. La palette du fichier TGA est invalide.");
+              "Impossible de charger l'image. La palette du fichier TGA est invalide.");
 }
 
 // ---- Writing ------------------------------------------------------------------------------

@@ -233,7 +233,7 @@ TEST(TIFFReader, CompressionsWithoutDecoderAreRefused) {
             Load(file);
             ADD_FAILURE() << compression;
         } catch (const EInvalidGraphic& e) {
-            EXPECT_STREQ(e.what(), "Ne peux pas charger l'image. Le procédé de compression n'est pas supporté par les fichiers TIF/TIFF.");
+            EXPECT_STREQ(e.what(), "Impossible de charger l'image. Ce procédé de compression n'est pas pris en charge dans les fichiers TIF/TIFF.");
         }
     }
 }
@@ -252,9 +252,9 @@ TEST(TIFFReader, DamagedFilesRaiseTheirMessages) {
     EXPECT_EQ(LoadError(MakeTIFF(false, {GreyTags(2, 2, {{262, 3, {2}}})}, Bytes(4, 0))),
               "Format de couleur invalide dans le fichier TIF/TIFF.");
     EXPECT_EQ(LoadError(MakeTIFF(false, {GreyTags(2, 2, {{262, 3, {3}}, {320, 3, std::vector<uint64_t>(700, 0)}})}, Bytes(4, 0))),
-              "Ne peux pas charger l'image. La palette du fichier TIF/TIFF est invalide.");
+              "Impossible de charger l'image. La palette du fichier TIF/TIFF est invalide.");
     EXPECT_EQ(LoadError(MakeTIFF(false, {GreyTags(0, 2)}, Bytes(4, 0))),
-              "Ne peux pas charger l'image. Format de fichier TIF/TIFF invalide ou inattendue.");
+              "Impossible de charger l'image. Format de fichier TIF/TIFF invalide ou inattendu.");
     // Floating point of 8 bits; indices of 16 bits; signed indices.
     EXPECT_EQ(LoadError(MakeTIFF(false, {GreyTags(2, 2, {{339, 3, {3}}})}, Bytes(4, 0))),
               "Format de couleur invalide dans le fichier TIF/TIFF.");
