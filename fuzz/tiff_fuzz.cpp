@@ -1,5 +1,33 @@
-// libFuzzer target: the TIFF reader over arbitrary bytes must load or raise, nothing else.
+// libFuzzer target: the TIFF reader over arbitrary bytes must load or raise, nothing else; so
+// must every further page of the IFD chain.
+#include <algorithm>
+
 #include "formats/readers/tiff.h"
 #include "fuzz/reader_fuzz.h"
 
-VERMALINE_READER_FUZZ(vermaline::TTIFFGraphic)
+namespace {
+
+using namespace vermaline;
+
+void LoadOtherPages(std::span<const uint8_t> data) {
+    TBytesStream counted(data.data(), data.size());
+    const uint32_t pages = std::min<uint32_t>(TTIFFGraphic::CountPages(counted), 4);
+    for (uint32_t page = 1; page < pages; ++page) {
+        TBytesStream probe(data.data(), data.size());
+        TTIFFGraphic header;
+        if (header.ReadImageProperties(probe, page) &&
+            fuzz::SkipClaim(uint64_t(header.ImageProperties.ImageWidth) * header.ImageProperties.ImageHeight))
+            continue;
+        TBytesStream stream(data.data(), data.size());
+        TTIFFGraphic image;
+        image.PageIndex = page;
+        try {
+            image.LoadFromStream(stream);
+        } catch (const Exception&) {
+        }
+    }
+}
+
+} // namespace
+
+VERMALINE_READER_FUZZ(vermaline::TTIFFGraphic, .OtherPictures = LoadOtherPages)

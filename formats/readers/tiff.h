@@ -50,8 +50,15 @@ public:
     // (0 = first); false when the file is not a TIFF file of version 42, the chain has no such
     // IFD, or the image has no width or height.
     bool ReadImageProperties(TStream& stream, uint32_t imageIndex) override;
-    // Loads the first image.
+    // Loads the image of IFD number PageIndex (the first unless set).
     void LoadFromStream(TStream& stream) override;
+    // The IFDs of the chain that starts at the stream's position (the pages of a multi-page
+    // file), at most kMaxTIFFPages; 0 when the stream holds no TIFF header. A chain cut off by
+    // the end of the file, or that comes back to an IFD it passed, ends there. The stream is
+    // left where it was.
+    static uint32_t CountPages(TStream& stream);
+    static constexpr uint32_t kMaxTIFFPages = 4096;
+    uint32_t PageIndex = 0;
     // TIFF output is the TIFF writer's.
     void SaveToStream(TStream&) override {}
 
