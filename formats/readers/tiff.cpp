@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -118,6 +119,15 @@ void TTIFFGraphic::SetupColors(TStream& stream) {
             Fail(vsInvalidColorFormat);
     }
     SetupCodeMaps();
+    GetValueList(stream, tiff::kICCProfile, IccProfile);
+    CmykProfile.reset();
+    // CMYK has no colours of its own: its profile gives them (ink 0 is none, TIFF's InkSet 1).
+    if (source == TColorScheme::csCMYK && !jpeg && !alpha && (bits == 8 || bits == 16) &&
+        SampleFormat == TSampleFormat::sfUnsigned && RowRoute != TRowRoute::rrWiden && !IccProfile.empty()) {
+        const bool swapped = p.Flags.Contains(TImageOption::ioBigEndian) != (std::endian::native == std::endian::big);
+        auto profile = std::make_unique<TCmykToSrgb>(IccProfile, false, bits == 16, swapped);
+        if (profile->Valid()) CmykProfile = std::move(profile);
+    }
 
     AlphaColors.clear();
     std::vector<uint8_t> colors;  // colour map: red, green and blue planes of 2^bits bytes

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "codecs/decoder.h"
+#include "formats/platform/color_profile.h"
 #include "formats/readers/tiff_samples.h"
 #include "formats/vantor_graphic.h"
 
@@ -52,6 +54,8 @@ public:
     bool ReadImageProperties(TStream& stream, uint32_t imageIndex) override;
     // Loads the image of IFD number PageIndex (the first unless set).
     void LoadFromStream(TStream& stream) override;
+    // The ICC profile of tag 34675 (a CMYK one has already given the colours while loading).
+    std::span<const uint8_t> ColorProfile() const override { return IccProfile; }
     // The IFDs of the chain that starts at the stream's position (the pages of a multi-page
     // file), at most kMaxTIFFPages; 0 when the stream holds no TIFF header. A chain cut off by
     // the end of the file, or that comes back to an IFD it passed, ends there. The stream is
@@ -88,6 +92,7 @@ public:
     // ReferenceBlackWhite of YCbCr: the codes of black and white luma and of the chroma range
     // (0, 255, 128, 255, 128, 255 when absent: the full range the conversion expects).
     TFloatArray ReferenceBlackWhite;
+    TByteArray IccProfile;
 
 protected:
     // SamplesPerPixel as stored (SampleCount leaves out the skipped extra samples), the kinds
@@ -122,6 +127,8 @@ private:
     void SetupCodeMaps();
     void RemapCodes(uint8_t* row, uint64_t width, uint32_t plane) const;
     std::vector<std::array<uint8_t, 256>> CodeMaps;
+    // CMYK rows of 8 or 16 bits through the file's CMYK profile instead of the colour manager.
+    std::unique_ptr<TCmykToSrgb> CmykProfile;
     std::unique_ptr<TDecoder> CreateDecoder(TStream& stream);
     // How stored rows reach the colour manager: as they are; gathered from planes or stripped of
     // skipped extra samples (8 and 16 bits); or widened sample by sample to 8 bits (any width,

@@ -208,27 +208,39 @@ TEST(CliOptions, PhotosComeOutUprightAsTheirExifOrientationSays) {
 namespace vermaline {
 namespace {
 
-// An Adobe RGB photo (the profile embedded by ImageMagick, as a JPEG APP2 and a PNG iCCP) comes
-// out in sRGB as ImageMagick's -profile sRGB.icc shows it; read as if it were sRGB it would be
-// far off.
+// A photo converted by ImageMagick into Adobe RGB, or into CMYK through Ghostscript's CMYK
+// profile, with the profile embedded (JPEG APP2, PNG iCCP, TIFF tag 34675, Photoshop's resource
+// 1039; 8- and 16-bit samples) comes out in sRGB as ImageMagick's -profile sRGB.icc shows it;
+// read as if it were sRGB (or as plain ink) it would be far off.
 TEST(CliOptions, AnEmbeddedColourProfileIsAppliedAsImageMagickAppliesIt) {
     const std::string icc = "/usr/share/color/icc/";
-    if (!std::filesystem::exists(icc + "compatibleWithAdobeRGB1998.icc")) GTEST_SKIP() << "icc-profiles-free is missing";
+    const std::string adobe = icc + "compatibleWithAdobeRGB1998.icc", cmyk = icc + "ghostscript/default_cmyk.icc";
+    if (!std::filesystem::exists(adobe)) GTEST_SKIP() << "icc-profiles-free is missing";
+    if (!std::filesystem::exists(cmyk)) GTEST_SKIP() << "libgs10-common (Ghostscript's profiles) is missing";
     const std::string in = test::TempDir(), out = test::TempDir();
-    for (const char* extension : {"jpg", "png"}) {
-        const std::string source = in + "/adobe-" + extension + "." + extension;
-        const std::string name = std::string("adobe-") + extension;
-        ASSERT_EQ(test::Run("convert -seed 3 -size 64x48 plasma:fractal -profile " + icc + "sRGB.icc -profile " + icc +
-                            "compatibleWithAdobeRGB1998.icc -quality 95 " + source),
+    const struct {
+        const char* name;
+        const std::string& profile;
+        const char* depth;
+    } cases[] = {{"adobe-jpg.jpg", adobe, "8"}, {"adobe-png.png", adobe, "8"},   {"adobe-tif.tif", adobe, "8"},
+                 {"adobe-psd.psd", adobe, "8"}, {"cmyk-jpg.jpg", cmyk, "8"},     {"cmyk-tif.tif", cmyk, "8"},
+                 {"cmyk16-tif.tif", cmyk, "16"}, {"cmyk-psd.psd", cmyk, "8"},    {"cmyk16-psd.psd", cmyk, "16"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = in + "/" + c.name;
+        const std::string name = std::filesystem::path(c.name).stem().string();
+        ASSERT_EQ(test::Run("convert -seed 3 -size 64x48 plasma:fractal -depth " + std::string(c.depth) + " -profile " + icc +
+                            "sRGB.icc -profile " + c.profile + " -depth " + c.depth + " -quality 95 " + source),
                   0);
-        ASSERT_EQ(test::Run("convert " + source + " -profile " + icc + "sRGB.icc " + out + "/" + name + "-ref.bmp"), 0);
-        ASSERT_EQ(test::Run("convert " + source + " -strip " + out + "/" + name + "-plain.bmp"), 0);
+        // A Photoshop file holds a layer and the merged image: the first is the picture.
+        ASSERT_EQ(test::Run("convert '" + source + "[0]' -profile " + icc + "sRGB.icc " + out + "/" + name + "-ref.bmp"), 0);
+        ASSERT_EQ(test::Run("convert '" + source + "[0]' -strip -colorspace sRGB " + out + "/" + name + "-plain.bmp"), 0);
         ASSERT_EQ(RunConvert("-q -o " + out + " " + source).status, 0);
         const auto ours = test::PillowDecode(out + "/" + name + ".bmp");
         const auto reference = test::PillowDecode(out + "/" + name + "-ref.bmp");
         const auto unmanaged = test::PillowDecode(out + "/" + name + "-plain.bmp");
-        ASSERT_TRUE(ours && reference && unmanaged) << extension;
-        EXPECT_LE(test::MaxDifference(*ours, *reference), 2) << extension;
+        ASSERT_TRUE(ours && reference && unmanaged);
+        EXPECT_LE(test::MaxDifference(*ours, *reference), 2);
         EXPECT_GT(test::MaxDifference(*unmanaged, *reference), 20) << "the profile matters for this picture";
     }
 }
