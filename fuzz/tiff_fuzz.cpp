@@ -1,7 +1,9 @@
 // libFuzzer target: the TIFF reader over arbitrary bytes must load or raise, nothing else; so
-// must every further page of the IFD chain.
+// must every further page of the IFD chain. A loaded page is also turned upright as its
+// Orientation tag says, as the drawing step turns it.
 #include <algorithm>
 
+#include "formats/platform/orientation.h"
 #include "formats/readers/tiff.h"
 #include "fuzz/reader_fuzz.h"
 
@@ -28,6 +30,8 @@ void LoadOtherPages(std::span<const uint8_t> data) {
     }
 }
 
+void TurnUpright(TTIFFGraphic& image) { UprightBitmap(image, image.Orientation()); }
+
 } // namespace
 
-VERMALINE_READER_FUZZ(vermaline::TTIFFGraphic, .OtherPictures = LoadOtherPages)
+VERMALINE_READER_FUZZ(vermaline::TTIFFGraphic, .Exercise = TurnUpright, .OtherPictures = LoadOtherPages)

@@ -56,6 +56,8 @@ public:
     void LoadFromStream(TStream& stream) override;
     // The ICC profile of tag 34675 (a CMYK one has already given the colours while loading).
     std::span<const uint8_t> ColorProfile() const override { return IccProfile; }
+    // The Orientation tag (1 to 8; 1 for any other value).
+    int Orientation() const override { return OrientationTag >= 1 && OrientationTag <= 8 ? int(OrientationTag) : 1; }
     // The IFDs of the chain that starts at the stream's position (the pages of a multi-page
     // file), at most kMaxTIFFPages; 0 when the stream holds no TIFF header. A chain cut off by
     // the end of the file, or that comes back to an IFD it passed, ends there. The stream is
@@ -109,8 +111,8 @@ protected:
     bool AssociatedAlpha = false;
     TSampleFormat SampleFormat = TSampleFormat::sfUnsigned;
     // Orientation (274): 1 = rows top to bottom, columns left to right; 2 to 8 the mirrored and
-    // turned arrangements.
-    uint32_t Orientation = 1;
+    // turned arrangements. The bitmap keeps the rows as stored; the drawing step turns them.
+    uint32_t OrientationTag = 1;
 
 private:
     // The raw bytes of an entry's values: inline or read from the file.
@@ -142,8 +144,6 @@ private:
     // Old-style JPEG: the image's one JPEG stream assembled and decoded, its rows converted.
     void DecodeOldJPEG(TStream& stream, TProgressPhase& phase);
     void ConvertOldJPEG(TDecoder& decoder, const std::vector<uint8_t>& jpeg, TProgressPhase& phase);
-    // Mirrors and turns the bitmap as Orientation says.
-    void ApplyOrientation();
     // Decodes the chunks; rows of single-plane strips go straight into the bitmap (image left
     // empty), others are gathered in image and converted by ConvertRows.
     void DecodeImage(TStream& stream, TDecoder* decoder, std::vector<uint8_t>& image, uint64_t planeRowBytes,

@@ -453,7 +453,7 @@ bool TTIFFGraphic::ReadImageProperties(TStream& stream, uint32_t imageIndex) {
     case 3: SampleFormat = TSampleFormat::sfFloat; break;
     default: SampleFormat = TSampleFormat::sfUnsigned; break;  // 1, and 4 (undefined data)
     }
-    Orientation = GetValue(tiff::kOrientation, 1);
+    OrientationTag = GetValue(tiff::kOrientation, 1);
 
     // A file without Compression is uncompressed, the format's default.
     p.CompressionKind = CompressionOf(GetValue(tiff::kCompression, 1));

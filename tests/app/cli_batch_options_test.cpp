@@ -170,30 +170,38 @@ TEST(CliOptions, GnuParallelShardsWriteEveryOutputOnce) {
 namespace vermaline {
 namespace {
 
-// Photos with each of the eight EXIF orientations (written by Pillow) come out upright as
-// ImageMagick's -auto-orient shows them, in every output, and carry no orientation of their
-// own; --no-auto-orient keeps the stored pixels.
+// Photos with each of the eight EXIF orientations (written by Pillow), and TIFF files with each
+// value of the Orientation tag (written by tiffset), come out upright as ImageMagick's
+// -auto-orient shows them, in every output, and carry no orientation of their own;
+// --no-auto-orient keeps the stored pixels of both.
 TEST(CliOptions, PhotosComeOutUprightAsTheirExifOrientationSays) {
     const std::string in = test::TempDir(), out = test::TempDir(), stored = test::TempDir();
     ASSERT_EQ(test::Run("/usr/bin/python3 -c \"\nfrom PIL import Image\nim = Image.new('RGB', (64, 32))\n"
                         "for x in range(64):\n  for y in range(32):\n"
                         "    im.putpixel((x, y), [(255,0,0),(0,255,0),(0,0,255),(255,255,0)][(x>=32)+2*(y>=16)])\n"
                         "for n in range(1, 9):\n  ex = Image.Exif(); ex[0x0112] = n\n"
-                        "  im.save('" + in + "/o%d.jpg' % n, quality=95, exif=ex.tobytes())\n\""),
+                        "  im.save('" + in + "/o%d.jpg' % n, quality=95, exif=ex.tobytes())\n"
+                        "  im.save('" + in + "/t%d.tif' % n)\n\""),
               0);
+    for (int n = 1; n <= 8; ++n)
+        ASSERT_EQ(test::Run("tiffset -s 274 " + std::to_string(n) + " " + in + "/t" + std::to_string(n) + ".tif"), 0);
     ASSERT_EQ(RunConvert("-q -o " + out + " " + in).status, 0);
     ASSERT_EQ(RunConvert("-q -f jpg -o " + out + " " + in + "/o6.jpg").status, 0);
-    ASSERT_EQ(RunConvert("-q --no-auto-orient -o " + stored + " " + in + "/o6.jpg").status, 0);
+    ASSERT_EQ(RunConvert("-q --no-auto-orient -o " + stored + " " + in + "/o6.jpg " + in + "/t6.tif").status, 0);
     for (int n = 1; n <= 8; ++n) {
-        const std::string name = "o" + std::to_string(n);
-        ASSERT_EQ(test::Run("convert " + in + "/" + name + ".jpg -auto-orient " + out + "/" + name + "-im.bmp"), 0);
-        const auto ours = test::PillowDecode(out + "/" + name + ".bmp");
-        const auto theirs = test::PillowDecode(out + "/" + name + "-im.bmp");
-        ASSERT_TRUE(ours && theirs) << name;
-        ASSERT_EQ(ours->width, theirs->width) << name;
-        ASSERT_EQ(ours->height, theirs->height) << name;
-        EXPECT_LE(test::MaxDifference(*ours, *theirs), 2) << name;
+        for (const char* kind : {"o", "t"}) {
+            const std::string name = kind + std::to_string(n);
+            const std::string source = in + "/" + name + (kind[0] == 'o' ? ".jpg" : ".tif");
+            ASSERT_EQ(test::Run("convert " + source + " -auto-orient " + out + "/" + name + "-im.bmp"), 0);
+            const auto ours = test::PillowDecode(out + "/" + name + ".bmp");
+            const auto theirs = test::PillowDecode(out + "/" + name + "-im.bmp");
+            ASSERT_TRUE(ours && theirs) << name;
+            ASSERT_EQ(ours->width, theirs->width) << name;
+            ASSERT_EQ(ours->height, theirs->height) << name;
+            EXPECT_LE(test::MaxDifference(*ours, *theirs), 2) << name;
+        }
     }
+    EXPECT_EQ(Size(stored + "/t6.bmp"), "64x32");
     EXPECT_EQ(test::Capture("identify -format '%[orientation] %wx%h' " + out + "/o6.jpg"), "Undefined 32x64");
     // --keep-metadata copies the EXIF block, its orientation now upright.
     const std::string kept = test::TempDir();
