@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 #include <typeinfo>
+#include <vector>
 
 #include "formats/platform/bitmap.h"
 #include "formats/platform/canvas.h"
@@ -92,7 +93,7 @@ int CountFrames(const std::string& path) {
             count = gif->Images().Count();
         } else if (AsTiff(*graphic) || dynamic_cast<TIcon*>(graphic.get())) {
             TFileStream stream(path, TFileMode::fmOpenRead);
-            count = AsTiff(*graphic) ? static_cast<int>(TTIFFGraphic::CountPages(stream)) : TIcon::CountImages(stream);
+            count = AsTiff(*graphic) ? static_cast<int>(TTIFFGraphic::PageOffsets(stream).size()) : TIcon::CountImages(stream);
         }
         return std::max(count, 1);
     } catch (const std::exception&) {
@@ -111,10 +112,16 @@ void ForEachFrame(const std::string& path, int count, uint32_t background,
             onFailure(frame, Format(messages::kFrameMissing, frame + 1));
         return;
     }
+    std::vector<uint64_t> pages;
+    if (AsTiff(*first)) {
+        TFileStream stream(path, TFileMode::fmOpenRead);
+        pages = TTIFFGraphic::PageOffsets(stream);
+    }
     for (int frame = 0; frame < count; ++frame) {
         std::unique_ptr<TGraphic> graphic = frame == 0 ? std::move(first) : TPicture::CreateForFile(path);
-        if (TTIFFGraphic* tiff = AsTiff(*graphic))
-            tiff->PageIndex = static_cast<uint32_t>(frame);
+        TTIFFGraphic* tiff = AsTiff(*graphic);
+        if (tiff && static_cast<size_t>(frame) < pages.size())
+            tiff->PageOffset = pages[static_cast<size_t>(frame)];
         else if (auto* icon = dynamic_cast<TIcon*>(graphic.get()))
             icon->ImageIndex = frame;
         else if (frame > 0) {

@@ -2,6 +2,7 @@
 // must every further page of the IFD chain. A loaded page is also turned upright as its
 // Orientation tag says, as the drawing step turns it.
 #include <algorithm>
+#include <vector>
 
 #include "formats/platform/orientation.h"
 #include "formats/readers/tiff.h"
@@ -13,16 +14,18 @@ using namespace vermaline;
 
 void LoadOtherPages(std::span<const uint8_t> data) {
     TBytesStream counted(data.data(), data.size());
-    const uint32_t pages = std::min<uint32_t>(TTIFFGraphic::CountPages(counted), 4);
-    for (uint32_t page = 1; page < pages; ++page) {
+    std::vector<uint64_t> pages = TTIFFGraphic::PageOffsets(counted);
+    pages.resize(std::min<size_t>(pages.size(), 4));
+    for (size_t page = 1; page < pages.size(); ++page) {
         TBytesStream probe(data.data(), data.size());
         TTIFFGraphic header;
-        if (header.ReadImageProperties(probe, page) &&
+        header.PageOffset = pages[page];
+        if (header.ReadImageProperties(probe, 0) &&
             fuzz::SkipClaim(uint64_t(header.ImageProperties.ImageWidth) * header.ImageProperties.ImageHeight))
             continue;
         TBytesStream stream(data.data(), data.size());
         TTIFFGraphic image;
-        image.PageIndex = page;
+        image.PageOffset = pages[page];
         try {
             image.LoadFromStream(stream);
         } catch (const Exception&) {

@@ -241,7 +241,7 @@ bool TTIFFGraphic::StoredSizeAllowed(uint64_t width, uint64_t height, uint64_t p
 void TTIFFGraphic::LoadFromStream(TStream& stream) {
     Clear();
     StartPosition = stream.Position();
-    if (!TTIFFGraphic::ReadImageProperties(stream, PageIndex)) Fail(vsInvalidImage);
+    if (!TTIFFGraphic::ReadImageProperties(stream, 0)) Fail(vsInvalidImage);
     TImageProperties& p = ImageProperties;
     std::optional<TProgressPhase> phase(std::in_place, *this, vsPreparing, p.ImageWidth);
 

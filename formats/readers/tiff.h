@@ -52,19 +52,22 @@ public:
     // (0 = first); false when the file is not a TIFF file of version 42, the chain has no such
     // IFD, or the image has no width or height.
     bool ReadImageProperties(TStream& stream, uint32_t imageIndex) override;
-    // Loads the image of IFD number PageIndex (the first unless set).
+    // Loads the image of the first IFD, or of the one at PageOffset.
     void LoadFromStream(TStream& stream) override;
     // The ICC profile of tag 34675 (a CMYK one has already given the colours while loading).
     std::span<const uint8_t> ColorProfile() const override { return IccProfile; }
     // The Orientation tag (1 to 8; 1 for any other value).
     int Orientation() const override { return OrientationTag >= 1 && OrientationTag <= 8 ? int(OrientationTag) : 1; }
-    // The IFDs of the chain that starts at the stream's position (the pages of a multi-page
-    // file), at most kMaxTIFFPages; 0 when the stream holds no TIFF header. A chain cut off by
-    // the end of the file, or that comes back to an IFD it passed, ends there. The stream is
-    // left where it was.
-    static uint32_t CountPages(TStream& stream);
-    static constexpr uint32_t kMaxTIFFPages = 4096;
-    uint32_t PageIndex = 0;
+    // The offsets of the IFDs of the chain that starts at the stream's position (the pages of a
+    // multi-page file), at most kMaxTIFFPages; none when the stream holds no TIFF header. A
+    // chain cut off by the end of the file, or that comes back to an IFD it passed, ends there.
+    // The stream is left where it was.
+    static std::vector<uint64_t> PageOffsets(TStream& stream);
+    static constexpr uint32_t kMaxTIFFPages = 65535;
+    // Not 0: the IFD ReadImageProperties and LoadFromStream read, one of PageOffsets, instead of
+    // walking the chain to the image index (which for every page of a long file would walk it
+    // again and again).
+    uint64_t PageOffset = 0;
     // TIFF output is the TIFF writer's.
     void SaveToStream(TStream&) override {}
 

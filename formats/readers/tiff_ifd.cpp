@@ -404,7 +404,11 @@ bool TTIFFGraphic::ReadImageProperties(TStream& stream, uint32_t imageIndex) {
     if (offset > UINT32_MAX) return false;
     p.IFDOffset = static_cast<uint32_t>(offset);
 
-    for (; imageIndex > 0; --imageIndex) {
+    if (PageOffset != 0) {
+        if (PageOffset > UINT32_MAX) return false;
+        offset = PageOffset;
+    }
+    for (; imageIndex > 0 && PageOffset == 0; --imageIndex) {
         offset = NextIFDOffset(in, StartPosition, offset, *header);
         if (offset == 0 || offset > UINT32_MAX) return false;
     }
@@ -482,19 +486,19 @@ bool TTIFFGraphic::ReadImageProperties(TStream& stream, uint32_t imageIndex) {
     return true;
 }
 
-uint32_t TTIFFGraphic::CountPages(TStream& stream) {
+std::vector<uint64_t> TTIFFGraphic::PageOffsets(TStream& stream) {
     const int64_t start = stream.Position();
-    uint32_t pages = 0;
+    std::vector<uint64_t> pages;
     try {
         TStreamBytes in(stream, TIFFTruncation());
         const std::optional<TFileHeader> header = ReadFileHeader(in);
-        if (!header) return 0;
+        if (!header) return {};
         // A chain that comes back to an IFD it passed, or goes on without end, stops there.
         std::set<uint64_t> seen;
-        for (uint64_t offset = header->FirstIFD; offset != 0 && offset <= UINT32_MAX && pages < kMaxTIFFPages &&
+        for (uint64_t offset = header->FirstIFD; offset != 0 && offset <= UINT32_MAX && pages.size() < kMaxTIFFPages &&
                                                  seen.insert(offset).second;
              offset = NextIFDOffset(in, start, offset, *header))
-            ++pages;
+            pages.push_back(offset);
     } catch (const Exception&) {
         // A chain cut off by the end of the file counts the IFDs before it.
     }
