@@ -120,6 +120,7 @@ void TBatchJob::ConvertAllFrames(TBatchObserver& observer, size_t worker, size_t
         outputs.push_back(plan_.Files()[i].Output);
         if (std::optional<TFileReport> planned = PlannedOutcome(i)) Finish(observer, worker, *planned, nullptr);
     }
+    if (std::none_of(outputs.begin(), outputs.end(), [](const auto& output) { return output.has_value(); })) return;
     // Warnings go with the frame being converted when they come.
     std::vector<std::string> warnings;
     std::vector<bool> reported(last - first, false);
