@@ -79,9 +79,17 @@ public:
 private:
     void Work(TBatchObserver& observer, size_t worker);
     void Convert(TBatchObserver& observer, size_t worker, size_t index);
+    // The entries of a source whose every frame is written: it is read once for all of them.
+    void ConvertAllFrames(TBatchObserver& observer, size_t worker, size_t first, size_t last);
+    // The report of a refused or skipped entry; none for an entry to convert.
+    std::optional<TFileReport> PlannedOutcome(size_t index) const;
+    // Counts the report and hands it to the observer.
+    void Finish(TBatchObserver& observer, size_t worker, const TFileReport& report, std::shared_ptr<TGraphic> graphic);
     void ReportProgress(TBatchObserver& observer);
 
     const TBatchPlan plan_;
+    // The plan's entries by source, [first, last): one each, or one for each frame.
+    std::vector<std::pair<size_t, size_t>> sources_;
     const TConversionOptions options_;
     const unsigned jobs_;
     std::atomic<bool> stop_{false};

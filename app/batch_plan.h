@@ -34,6 +34,9 @@ struct TPlannedFile {
     // files). A refusal is a failure of the batch; a skip is not.
     std::string Refusal;
     std::string Skip;
+    // With every frame written, the frame (0 the first) of a source that holds several; its
+    // entries follow each other in the plan. -1: the picture as loaded (the first).
+    int Frame = -1;
 };
 
 class TBatchPlan {
@@ -43,8 +46,10 @@ public:
     // argument order): the first of several sources with one output is converted and every later
     // one refused, or, with ieRename, each later one takes the next free name. An output that is
     // its own source (an in-place conversion) is allowed, except with ieRename, which never
-    // replaces anything.
-    TBatchPlan(const std::vector<TBatchSource>& sources, int formatIndex, TIfExists ifExists = TIfExists::ieOverwrite);
+    // replaces anything. With allFrames, a source holding several pictures (CountFrames) has an
+    // entry for each, written as "name-1.ext", "name-2.ext"…, each output checked as above.
+    TBatchPlan(const std::vector<TBatchSource>& sources, int formatIndex, TIfExists ifExists = TIfExists::ieOverwrite,
+               bool allFrames = false);
 
     const std::vector<TPlannedFile>& Files() const { return files_; }
     size_t Size() const { return files_.size(); }

@@ -85,6 +85,8 @@ struct TConversionOptions {
     bool AutoOrient = true;            // photos upright as their EXIF orientation says
     bool KeepMetadata = false;         // the source's EXIF block into JPEG outputs            // each output takes its source's modification time
     uint32_t Background = 0xFFFFFF;    // 0xRRGGBB under transparent sources
+    // Every page of a TIFF, frame of a GIF and image of an icon to an output of its own.
+    bool AllFrames = false;
 };
 
 // Whether an output may replace a file of its name (with ieSkip and ieRename it never does).

@@ -32,7 +32,13 @@ void PrepareForDrawing(TPicture& picture, bool autoOrient) {
     const std::span<const uint8_t> profile = graphic->ColorProfile();
     if (orientation == 1 && profile.empty()) return;
     std::unique_ptr<TBitmap> prepared = UprightBitmap(*graphic, orientation);
-    ConvertToSrgb(*prepared, profile);
+    if (!profile.empty()) {
+        // The profile's colours are turned pixel by pixel: a palette picture becomes true colour.
+        const TPixelFormat format = prepared->PixelFormat();
+        if (format != TPixelFormat::pf24bit && format != TPixelFormat::pf32bit && format != TPixelFormat::pfDevice)
+            prepared->SetPixelFormat(TPixelFormat::pf24bit);
+        ConvertToSrgb(*prepared, profile);
+    }
     picture.SetGraphic(std::move(prepared));
 }
 

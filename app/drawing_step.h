@@ -17,8 +17,8 @@ class TPicture;
 std::unique_ptr<TBitmap> DrawOnNewBitmap(TGraphic& graphic, TTargetSize size, uint32_t background = 0xFFFFFF);
 
 // The picture as every output and the preview draw it: its graphic replaced by a bitmap turned
-// upright when the file records another orientation (the EXIF orientation of photos; only with
-// autoOrient), and in sRGB colours when the file embeds an ICC profile.
+// upright when the file records another orientation (the EXIF orientation of photos, TIFF's
+// Orientation tag; only with autoOrient), and in sRGB colours when the file embeds an ICC profile.
 void PrepareForDrawing(TPicture& picture, bool autoOrient = true);
 
 // Whether the graphic carries transparency that an output able to keep it should keep: a bitmap

@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <new>
 
 #include "app/drawing_step.h"
 #include "app/output_writers.h"
+#include "app/source_frames.h"
 #include "app/target_size.h"
 #include "app/trash.h"
 #include "formats/platform/exceptions.h"
@@ -70,6 +72,33 @@ void CheckSourceFile(const std::string& sourcePath) {
     if (!std::filesystem::exists(status)) throw EFOpenError(messages::kSourceNotFound);
 }
 
+namespace {
+
+// The loaded picture prepared for drawing (upright, in sRGB), drawn at the target size and
+// written to outputPath (nothing when there is none); converting runs once it is prepared.
+void WritePicture(TPicture& picture, const std::string& sourcePath, const std::optional<std::string>& outputPath,
+                  const TConversionOptions& options, const std::function<void()>& converting = {}) {
+    TSourceMetadata metadata;
+    // Taken before the picture is turned upright: the block then says upright too.
+    if (options.KeepMetadata) metadata.Exif = UprightExif(picture.Graphic()->ExifData());
+    PrepareForDrawing(picture, options.AutoOrient);
+    TGraphic& graphic = *picture.Graphic();
+    if (converting) converting();
+    const TTargetSize size = ComputeTargetSize(options.Size, graphic.Width(), graphic.Height());
+    if (!outputPath) return;
+    const std::filesystem::path folder = std::filesystem::path(*outputPath).parent_path();
+    std::error_code error;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
+        std::filesystem::create_directories(folder, error);
+        if (error) throw EFCreateError(Format(messages::kFolderCreate, folder.c_str()));
+    }
+    WriteOutput(graphic, size, *outputPath, options, metadata);
+    if (options.KeepDates)
+        std::filesystem::last_write_time(*outputPath, std::filesystem::last_write_time(sourcePath, error), error);
+}
+
+} // namespace
+
 void ConvertFile(TPicture& picture, const std::string& sourcePath, const std::optional<std::string>& outputPath,
                  const TConversionOptions& options, const TFileEvents& events) {
     const auto step = [&](TFileStep s) {
@@ -98,33 +127,55 @@ void ConvertFile(TPicture& picture, const std::string& sourcePath, const std::op
         } detach{picture};
         picture.LoadFromFile(sourcePath);
     }
-    TSourceMetadata metadata;
-    // Taken before the picture is turned upright: the block then says upright too.
-    if (options.KeepMetadata) metadata.Exif = UprightExif(picture.Graphic()->ExifData());
-    PrepareForDrawing(picture, options.AutoOrient);
-    TGraphic& graphic = *picture.Graphic();
-    if (events.OnProgress) events.OnProgress(kLoadShare);
-    step(TFileStep::fsConverting);
-    const TTargetSize size = ComputeTargetSize(options.Size, graphic.Width(), graphic.Height());
-    if (outputPath) {
-        const std::filesystem::path folder = std::filesystem::path(*outputPath).parent_path();
-        std::error_code error;
-        if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
-            std::filesystem::create_directories(folder, error);
-            if (error) throw EFCreateError(Format(messages::kFolderCreate, folder.c_str()));
-        }
-        WriteOutput(graphic, size, *outputPath, options, metadata);
-        if (options.KeepDates) {
-            std::error_code error;
-            std::filesystem::last_write_time(*outputPath, std::filesystem::last_write_time(sourcePath, error), error);
-        }
-    }
+    WritePicture(picture, sourcePath, outputPath, options, [&] {
+        if (events.OnProgress) events.OnProgress(kLoadShare);
+        step(TFileStep::fsConverting);
+    });
     step(TFileStep::fsWriting);
     if (options.Disposal != TSourceDisposal::sdKeep && outputPath) {
         step(TFileStep::fsDisposing);
         DisposeOfSource(sourcePath, outputPath, options.Disposal, events.OnWarning);
     }
     if (events.OnProgress) events.OnProgress(1.0);
+}
+
+void ConvertFrames(const std::string& sourcePath, const std::vector<std::optional<std::string>>& outputs,
+                   const TConversionOptions& options,
+                   const std::function<void(int frame, const std::string& failure)>& onFrameDone,
+                   const TFileEvents& events) {
+    if (events.OnStep) events.OnStep(TFileStep::fsLoading);
+    CheckSourceFile(sourcePath);
+    const int count = static_cast<int>(outputs.size());
+    bool everyFrameWritten = true;
+    const auto done = [&](int frame, const std::string& failure) {
+        if (!failure.empty() || !outputs[static_cast<size_t>(frame)]) everyFrameWritten = false;
+        if (outputs[static_cast<size_t>(frame)]) onFrameDone(frame, failure);
+        if (events.OnProgress) events.OnProgress(static_cast<double>(frame + 1) / count);
+    };
+    ForEachFrame(
+        sourcePath, count, options.Background,
+        [&](int frame, TPicture& picture) {
+            const std::optional<std::string>& output = outputs[static_cast<size_t>(frame)];
+            if (!output) return done(frame, {});
+            picture.OnWarning = events.OnWarning;
+            try {
+                WritePicture(picture, sourcePath, output, options);
+            } catch (const std::bad_alloc&) {
+                return done(frame, messages::kOutOfMemory);
+            } catch (const std::exception& error) {
+                return done(frame, error.what());
+            }
+            done(frame, {});
+        },
+        [&](int frame, const std::string& reason) { done(frame, outputs[static_cast<size_t>(frame)] ? reason : ""); });
+    if (events.OnStep) events.OnStep(TFileStep::fsWriting);
+    if (options.Disposal != TSourceDisposal::sdKeep && everyFrameWritten && count > 0) {
+        if (events.OnStep) events.OnStep(TFileStep::fsDisposing);
+        // An output that is the source itself keeps it (DisposeOfSource says so).
+        const auto itself = std::find_if(outputs.begin(), outputs.end(),
+                                         [&](const std::optional<std::string>& output) { return SameFile(sourcePath, *output); });
+        DisposeOfSource(sourcePath, itself != outputs.end() ? *itself : outputs.front(), options.Disposal, events.OnWarning);
+    }
 }
 
 } // namespace vermaline

@@ -64,4 +64,14 @@ void CheckSourceFile(const std::string& sourcePath);
 void ConvertFile(TPicture& picture, const std::string& sourcePath, const std::optional<std::string>& outputPath,
                  const TConversionOptions& options, const TFileEvents& events = {});
 
+// ConvertFile for a source whose every picture is written (--all-frames): picture k (a page, a
+// frame, an icon image; see ForEachFrame) to outputs[k], none where the plan refused or skipped
+// it. Each written or failed picture goes to onFrameDone (failure: the reason, empty when
+// written). The source is disposed of only once every picture was written. Raises the reader's
+// error when the file cannot be read at all.
+void ConvertFrames(const std::string& sourcePath, const std::vector<std::optional<std::string>>& outputs,
+                   const TConversionOptions& options,
+                   const std::function<void(int frame, const std::string& failure)>& onFrameDone,
+                   const TFileEvents& events = {});
+
 } // namespace vermaline

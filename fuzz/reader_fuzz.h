@@ -41,6 +41,8 @@ struct TFuzzHooks {
     uint64_t (*ClaimedPixels)(std::span<const uint8_t> data) = nullptr;
     // Further work on a loaded image (other decoding paths), before it is saved.
     void (*Exercise)(T& image) = nullptr;
+    // The file's other pictures (pages, icon images), each loaded, after the first.
+    void (*OtherPictures)(std::span<const uint8_t> data) = nullptr;
 };
 
 template <class T>
@@ -73,6 +75,12 @@ int FuzzReader(const uint8_t* data, size_t size, const TFuzzHooks<T>& hooks = {}
         TMemoryStream saved;
         image.SaveToStream(saved);
     } catch (const Exception&) {
+    }
+    if (hooks.OtherPictures != nullptr) {
+        try {
+            hooks.OtherPictures(bytes);
+        } catch (const Exception&) {
+        }
     }
     return 0;
 }

@@ -184,7 +184,7 @@ void TGIFPainter::FireEvent(const TGIFPainterEvent& handler) {
 }
 
 void TGIFPainter::Execute() {
-    TGIFPaintClock& clock = GIFPaintClock();
+    TGIFPaintClock& clock = Clock();
     const bool async = IsAsync();
     const bool animate = options_.Contains(TGIFDrawOption::goAnimate);
     const bool continuously = options_.Contains(TGIFDrawOption::goLoopContinously);
@@ -258,7 +258,7 @@ void TGIFPainter::Execute() {
 }
 
 void TGIFPainter::Wait(int& wait, int& carry, uint32_t& lastTime) {
-    TGIFPaintClock& clock = GIFPaintClock();
+    TGIFPaintClock& clock = Clock();
     const bool async = IsAsync();
     if (wait < 1) {
         clock.Yield();

@@ -74,6 +74,9 @@ public:
     void Execute();
     // The error that ended the painting, if any.
     std::exception_ptr CapturedError() const { return capturedError_; }
+    // The clock this painter reads and waits with, instead of GIFPaintClock's (null: that one).
+    // Set before Execute runs.
+    void SetClock(TGIFPaintClock* clock) { clock_ = clock; }
 
     TGIFPainterEvent StartPaintHandler;
     TGIFPainterEvent PaintHandler;
@@ -99,6 +102,7 @@ private:
     // Unlinks the painter from its image and owner reference (user-interface thread).
     void DoOnTerminate();
     bool Canceled() const;
+    TGIFPaintClock& Clock() const { return clock_ ? *clock_ : GIFPaintClock(); }
 
     TGIFImage* image_;
     TCanvas& canvas_;
@@ -118,6 +122,7 @@ private:
     std::atomic<bool> stopped_{false};
     TGIFPainter** owner_;
     std::exception_ptr capturedError_;
+    TGIFPaintClock* clock_ = nullptr;
 
     // What the user-interface thread found out about the active frame for the worker.
     int frameCount_ = 0;

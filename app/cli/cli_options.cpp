@@ -62,6 +62,10 @@ const char* const kHelpText =
     "                           (orientation remise à l'endroit ; par défaut, aucune)\n"
     "      --no-auto-orient     garde les pixels des photos tels qu'enregistrés (sans cette\n"
     "                           option, l'orientation EXIF redresse chaque photo)\n"
+    "      --all-frames         écrit chaque page d'un TIFF, chaque image d'un GIF animé\n"
+    "                           (composée comme l'animation l'affiche) et chaque image\n"
+    "                           d'une icône sous nom-1.ext, nom-2.ext… (par défaut : la\n"
+    "                           première seule ; un fichier d'une seule image garde nom.ext)\n"
     "      --dry-run            affiche ce qui serait écrit, ignoré ou refusé, sans rien\n"
     "                           écrire ni effacer\n"
     "      --files-from LISTE   lit des fichiers à convertir dans LISTE, un par ligne\n"
@@ -236,6 +240,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         {"--recursive", [&] { line.Recursive = true; }},
         {"--keep-dates", [&] { o.KeepDates = true; }},
         {"--no-auto-orient", [&] { o.AutoOrient = false; }},
+        {"--all-frames", [&] { o.AllFrames = true; }},
         {"--keep-metadata", [&] { o.KeepMetadata = true; }},
         {"--dry-run", [&] { line.DryRun = true; }},
         {"--null", [&] { line.NulSeparated = true; }},

@@ -74,7 +74,7 @@ int PrintInfo(const std::vector<TBatchSource>& sources) {
 
 // What a conversion would do, file by file, on the standard output; nothing is written.
 int DryRun(const cli::TCommandLine& line, const std::vector<TBatchSource>& sources) {
-    const TBatchPlan plan(sources, line.Options.FormatIndex, line.Options.IfExists);
+    const TBatchPlan plan(sources, line.Options.FormatIndex, line.Options.IfExists, line.Options.AllFrames);
     int status = 0;
     for (const TPlannedFile& file : plan.Files()) {
         try {

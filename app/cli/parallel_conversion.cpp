@@ -25,8 +25,10 @@ private:
 
 bool ConvertAll(const std::vector<TBatchSource>& sources, const TConversionOptions& options, unsigned jobs,
                 const TFileDone& done) {
-    TReporter reporter(done, sources.size());
-    TBatchJob job(TBatchPlan(sources, options.FormatIndex, options.IfExists), options, jobs);
+    TBatchPlan plan(sources, options.FormatIndex, options.IfExists, options.AllFrames);
+    // One report for each output (each frame of a source with --all-frames).
+    TReporter reporter(done, plan.Size());
+    TBatchJob job(std::move(plan), options, jobs);
     job.Run(reporter);
     return !reporter.Failed();
 }

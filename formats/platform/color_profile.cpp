@@ -40,4 +40,27 @@ bool ConvertToSrgb(TBitmap& bitmap, std::span<const uint8_t> profile) {
     return true;
 }
 
+TCmykToSrgb::TCmykToSrgb(std::span<const uint8_t> profile, bool inverted, bool sixteen, bool swapped) {
+    if (profile.empty()) return;
+    TProfile source(cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size())));
+    if (!source || cmsGetColorSpace(source.get()) != cmsSigCmykData) return;
+    TProfile srgb(cmsCreate_sRGBProfile());
+    // A version 2 sRGB, as the sRGB profiles other converters convert into: against version 4,
+    // lcms2 would scale the perceptual black of a version 2 CMYK profile's tables.
+    cmsSetProfileVersion(srgb.get(), 2.1);
+    const cmsUInt32Number input = COLORSPACE_SH(PT_CMYK) | CHANNELS_SH(4) | BYTES_SH(sixteen ? 2 : 1) |
+                                  FLAVOR_SH(inverted ? 1 : 0) | ENDIAN16_SH(sixteen && swapped ? 1 : 0);
+    // Tables finer than the default: CMYK profiles are tables themselves, and coarse ones would
+    // stray several levels from other converters.
+    transform_ = cmsCreateTransform(source.get(), input, srgb.get(), TYPE_BGR_8, INTENT_PERCEPTUAL, cmsFLAGS_HIGHRESPRECALC);
+}
+
+TCmykToSrgb::~TCmykToSrgb() {
+    if (transform_) cmsDeleteTransform(transform_);
+}
+
+void TCmykToSrgb::Convert(const uint8_t* cmyk, uint8_t* bgr, size_t pixels) const {
+    cmsDoTransform(transform_, cmyk, bgr, static_cast<cmsUInt32Number>(pixels));
+}
+
 } // namespace vermaline

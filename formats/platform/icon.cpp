@@ -139,11 +139,15 @@ void TIcon::LoadFromStream(TStream& stream) {
 
     Candidate best;
     bool found = false;
-    for (int64_t i = 0; i < count; ++i) {
-        Candidate c;
-        if (!Measure(stream, base, &entries[static_cast<size_t>(i * kEntrySize)], streamSize, c)) continue;
-        if (!found || c.pixels > best.pixels || (c.pixels == best.pixels && c.depth > best.depth)) best = c;
-        found = true;
+    if (ImageIndex >= 0) {
+        found = ImageIndex < count && Measure(stream, base, &entries[static_cast<size_t>(ImageIndex * kEntrySize)], streamSize, best);
+    } else {
+        for (int64_t i = 0; i < count; ++i) {
+            Candidate c;
+            if (!Measure(stream, base, &entries[static_cast<size_t>(i * kEntrySize)], streamSize, c)) continue;
+            if (!found || c.pixels > best.pixels || (c.pixels == best.pixels && c.depth > best.depth)) best = c;
+            found = true;
+        }
     }
     if (!found) InvalidIcon();
 
@@ -185,6 +189,16 @@ void TIcon::LoadFromStream(TStream& stream) {
         }
     }
     SetImage(image);
+}
+
+int TIcon::CountImages(TStream& stream) {
+    const int64_t start = stream.Position();
+    uint8_t directory[kDirectorySize];
+    const bool read = stream.Read(directory, kDirectorySize) == kDirectorySize;
+    stream.SetPosition(start);
+    const uint32_t type = read ? LoadU16LE(directory + 2) : 0;
+    if (!read || LoadU16LE(directory) != 0 || (type != 1 && type != 2)) return 0;
+    return LoadU16LE(directory + 4);
 }
 
 void TIcon::SaveToStream(TStream& stream) {

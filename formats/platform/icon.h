@@ -30,8 +30,14 @@ public:
     void SetHeight(int height) override { SetSize(Width(), height); }
     void SetSize(int width, int height);
 
-    // Reads an icon directory and keeps its largest image (the deepest of equal sizes).
+    // Reads an icon directory and keeps its largest image (the deepest of equal sizes), or the
+    // image ImageIndex names.
     void LoadFromStream(TStream& stream) override;
+    // The number of images the icon directory at the stream's position lists (0 when it is not
+    // one); the stream is left where it was.
+    static int CountImages(TStream& stream);
+    // The directory entry LoadFromStream reads (0 the first); -1: the largest and deepest.
+    int ImageIndex = -1;
     // Writes a single-image icon: 32-bit colour pixels with alpha and the AND mask.
     void SaveToStream(TStream& stream) override;
 

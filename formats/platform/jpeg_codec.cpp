@@ -10,6 +10,7 @@
 #include <jpeglib.h>
 
 #include "formats/platform/bitmap.h"
+#include "formats/platform/color_profile.h"
 #include "formats/platform/jpeg_image.h"
 
 // libjpeg reports a fatal error by calling error_exit, which must not return. Ours leaves by
@@ -203,7 +204,13 @@ inline uint8_t Luma(unsigned r, unsigned g, unsigned b) {
     return static_cast<uint8_t>((19595 * r + 38470 * g + 7471 * b + 32768) >> 16);
 }
 
-void CmykRowToBgr(const uint8_t* in, uint8_t* out, JDIMENSION width, bool grayscale) {
+void CmykRowToBgr(const uint8_t* in, uint8_t* out, JDIMENSION width, bool grayscale, const TCmykToSrgb* profile) {
+    if (profile) {
+        profile->Convert(in, out, width);
+        if (grayscale)
+            for (JDIMENSION x = 0; x < width; ++x, out += 3) out[0] = out[1] = out[2] = Luma(out[2], out[1], out[0]);
+        return;
+    }
     for (JDIMENSION x = 0; x < width; ++x, in += 4, out += 3) {
         const uint8_t r = InkToLight(in[0], in[3]);
         const uint8_t g = InkToLight(in[1], in[3]);
@@ -224,7 +231,10 @@ void GrayRowToBgr(const uint8_t* in, uint8_t* out, JDIMENSION width) {
 
 // Decodes every row into rows (24-bit blue-green-red), using scratch (4 bytes a pixel) for the
 // colour spaces libjpeg does not turn into blue-green-red itself; 0 or libjpeg's message code.
-int DecodeRows(Decoder& d, const TJpegDecodeSettings& settings, JSAMPARRAY rows, JSAMPROW scratch) {
+// cmykProfile: the colours of CMYK images (none: ink arithmetic). Made by the caller: nothing
+// with a destructor may live between setjmp and libjpeg's error jump.
+int DecodeRows(Decoder& d, const TJpegDecodeSettings& settings, JSAMPARRAY rows, JSAMPROW scratch,
+               const TCmykToSrgb* cmykProfile) {
     if (setjmp(d.err.jump)) return d.err.pub.msg_code;
     jpeg_decompress_struct& cinfo = d.cinfo;
     cinfo.dct_method = settings.Fast ? JDCT_IFAST : JDCT_ISLOW;
@@ -244,7 +254,7 @@ int DecodeRows(Decoder& d, const TJpegDecodeSettings& settings, JSAMPARRAY rows,
         }
         if (jpeg_read_scanlines(&cinfo, &scratch, 1) != 1) ERREXIT(&cinfo, JERR_INPUT_EOF);
         if (cmyk)
-            CmykRowToBgr(scratch, rows[y], cinfo.output_width, settings.Grayscale);
+            CmykRowToBgr(scratch, rows[y], cinfo.output_width, settings.Grayscale, cmykProfile);
         else
             GrayRowToBgr(scratch, rows[y], cinfo.output_width);
     }
@@ -276,7 +286,7 @@ TJpegHeader ReadJpegHeader(std::span<const uint8_t> data) {
     DecoderGuard guard(d);
     if (const int code = OpenDecoder(d, data.data(), data.size())) RaiseJpegError(code);
     TJpegHeader header{static_cast<int>(d.cinfo.image_width), static_cast<int>(d.cinfo.image_height),
-                       d.cinfo.num_components, {}};
+                       d.cinfo.num_components, {}, {}};
     JOCTET* profile = nullptr;
     unsigned length = 0;
     // A profile whose chunks are missing or out of order is left out, as libjpeg reports it.
@@ -307,7 +317,10 @@ void DecodeJpeg(std::span<const uint8_t> data, const TJpegDecodeSettings& settin
     std::vector<JSAMPROW> rows(static_cast<size_t>(height));
     for (int y = 0; y < height; ++y) rows[static_cast<size_t>(y)] = target.ScanLine(y);
     std::vector<JSAMPLE> scratch(static_cast<size_t>(width) * 4);
-    if (const int code = DecodeRows(d, settings, rows.data(), scratch.data())) RaiseJpegError(code);
+    const bool cmyk = d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK;
+    const TCmykToSrgb profile(cmyk ? settings.Profile : std::span<const uint8_t>{}, true);
+    if (const int code = DecodeRows(d, settings, rows.data(), scratch.data(), profile.Valid() ? &profile : nullptr))
+        RaiseJpegError(code);
 }
 
 } // namespace vermaline

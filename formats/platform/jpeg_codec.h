@@ -38,10 +38,13 @@ struct TJpegDecodeSettings {
     bool Grayscale = false;  // luminance only
     bool Fast = false;       // fast integer DCT and plain upsampling instead of the accurate ones
     bool Smoothing = true;   // block smoothing while a progressive image is incomplete
+    // The file's ICC profile: a CMYK image with a CMYK profile takes its colours from it.
+    std::span<const uint8_t> Profile;
 };
 
 // Decodes a whole JPEG stream into target as a pfDevice (24-bit) bitmap. Four-component
-// images follow Adobe's convention (0 means full ink), as Photoshop writes them.
+// images follow Adobe's convention (0 means full ink), as Photoshop writes them, and go through
+// their CMYK profile when the settings give one (plain ink arithmetic otherwise).
 void DecodeJpeg(std::span<const uint8_t> data, const TJpegDecodeSettings& settings, TBitmap& target);
 
 } // namespace vermaline

@@ -155,7 +155,7 @@ const TBitmap& TJPEGImage::Bitmap() {
     if (!bitmap_) {
         auto bitmap = std::make_unique<TBitmap>();
         if (!data_.empty()) {
-            const TJpegDecodeSettings settings{grayscale_, performance_ == TJPEGPerformance::jpBestSpeed, smoothing_};
+            const TJpegDecodeSettings settings{grayscale_, performance_ == TJPEGPerformance::jpBestSpeed, smoothing_, profile_};
             DecodeJpeg(data_, settings, *bitmap);
         }
         bitmap_ = std::move(bitmap);

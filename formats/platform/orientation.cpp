@@ -13,28 +13,10 @@ namespace vermaline {
 
 namespace {
 
-// The stored pixel that lands at (x, y) of the upright picture, for a stored picture of
-// width w and height h.
-struct TSourcePixel {
-    int X, Y;
-};
-
-TSourcePixel StoredPixel(int orientation, int x, int y, int w, int h) {
-    switch (orientation) {
-    case 2: return {w - 1 - x, y};                 // mirrored left to right
-    case 3: return {w - 1 - x, h - 1 - y};         // turned half a turn
-    case 4: return {x, h - 1 - y};                 // mirrored top to bottom
-    case 5: return {y, x};                         // transposed
-    case 6: return {y, h - 1 - x};                 // to be turned a quarter clockwise
-    case 7: return {w - 1 - y, h - 1 - x};         // transversed
-    case 8: return {w - 1 - y, x};                 // to be turned a quarter anticlockwise
-    default: return {x, y};
-    }
-}
-
-// The graphic at its own size as a bitmap of 3 or 4 bytes a pixel.
+// The graphic at its own size as a bitmap: a bitmap as it is (its pixel format, palette and
+// alpha), any other graphic drawn at 24 bits.
 std::unique_ptr<TBitmap> StoredBitmap(TGraphic& graphic) {
-    if (auto* bitmap = dynamic_cast<TBitmap*>(&graphic); bitmap && bitmap->AlphaChannel()) {
+    if (auto* bitmap = dynamic_cast<TBitmap*>(&graphic)) {
         auto copy = std::make_unique<TBitmap>();
         copy->Assign(*bitmap);
         return copy;
@@ -44,25 +26,66 @@ std::unique_ptr<TBitmap> StoredBitmap(TGraphic& graphic) {
     return stored;
 }
 
+// Mirrors and turns the bitmap in place, whatever its pixel format.
+void TurnUpright(TBitmap& bitmap, int orientation) {
+    const uint32_t w = static_cast<uint32_t>(bitmap.Width()), h = static_cast<uint32_t>(bitmap.Height());
+    const unsigned bits = static_cast<unsigned>(bitmap.BitsPerPixel());
+    const size_t stride = bitmap.RowStride();
+    std::vector<uint8_t> stored(stride * h);
+    for (uint32_t y = 0; y < h; ++y) std::memcpy(&stored[y * stride], bitmap.ScanLine(static_cast<int>(y)), stride);
+    // 5 to 8: the stored rows are the picture's columns.
+    const bool transposed = SwapsSides(orientation);
+    if (transposed) bitmap.SetSize(static_cast<int>(h), static_cast<int>(w));
+    const uint32_t targetWidth = transposed ? h : w, targetHeight = transposed ? w : h;
+    // In blocks of 64 × 64 pixels, so that a turn reads the stored rows a few cache lines at a
+    // time instead of one pixel from every row.
+    constexpr uint32_t kBlock = 64;
+    for (uint32_t blockY = 0; blockY < targetHeight; blockY += kBlock)
+    for (uint32_t blockX = 0; blockX < targetWidth; blockX += kBlock)
+    for (uint32_t ty = blockY; ty < std::min(targetHeight, blockY + kBlock); ++ty) {
+        uint8_t* line = bitmap.ScanLine(static_cast<int>(ty));
+        for (uint32_t tx = blockX; tx < std::min(targetWidth, blockX + kBlock); ++tx) {
+            // The stored pixel shown at (tx, ty): 2 mirrors, 3 turns by half, 4 flips; 5 is the
+            // transposition, 6 turns a quarter clockwise, 7 transposes across the other
+            // diagonal, 8 turns a quarter counter-clockwise.
+            uint32_t sx = tx, sy = ty;
+            switch (orientation) {
+            case 2: sx = w - 1 - tx; break;
+            case 3: sx = w - 1 - tx; sy = h - 1 - ty; break;
+            case 4: sy = h - 1 - ty; break;
+            case 5: sx = ty; sy = tx; break;
+            case 6: sx = ty; sy = h - 1 - tx; break;
+            case 7: sx = w - 1 - ty; sy = h - 1 - tx; break;
+            default: sx = w - 1 - ty; sy = tx; break;
+            }
+            const uint8_t* from = &stored[sy * stride];
+            if (bits >= 8) {
+                // Fixed-size copies for the common pixel sizes.
+                uint8_t* to = line + size_t(tx) * (bits / 8);
+                from += size_t(sx) * (bits / 8);
+                switch (bits) {
+                case 8: *to = *from; break;
+                case 24: std::memcpy(to, from, 3); break;
+                case 32: std::memcpy(to, from, 4); break;
+                default: std::memcpy(to, from, bits / 8); break;
+                }
+            } else {
+                const unsigned perByte = 8 / bits, mask = (1u << bits) - 1;
+                const unsigned value = (from[sx / perByte] >> (8 - bits - (sx % perByte) * bits)) & mask;
+                const unsigned shift = 8 - bits - (tx % perByte) * bits;
+                uint8_t& target = line[tx / perByte];
+                target = static_cast<uint8_t>((target & ~(mask << shift)) | (value << shift));
+            }
+        }
+    }
+}
+
 } // namespace
 
 std::unique_ptr<TBitmap> UprightBitmap(TGraphic& graphic, int orientation) {
-    std::unique_ptr<TBitmap> stored = StoredBitmap(graphic);
-    if (orientation < 2 || orientation > 8) return stored;
-    const int w = stored->Width(), h = stored->Height();
-    const bool alpha = stored->AlphaChannel();
-    const int bytes = alpha ? 4 : 3;
-    const bool swap = SwapsSides(orientation);
-    auto upright = std::make_unique<TBitmap>(swap ? h : w, swap ? w : h, alpha ? TPixelFormat::pf32bit : TPixelFormat::pf24bit);
-    upright->SetAlphaChannel(alpha);
-    for (int y = 0; y < upright->Height(); ++y) {
-        uint8_t* row = upright->ScanLine(y);
-        for (int x = 0; x < upright->Width(); ++x) {
-            const TSourcePixel s = StoredPixel(orientation, x, y, w, h);
-            std::memcpy(row + x * bytes, stored->ScanLine(s.Y) + s.X * bytes, bytes);
-        }
-    }
-    return upright;
+    std::unique_ptr<TBitmap> bitmap = StoredBitmap(graphic);
+    if (orientation >= 2 && orientation <= 8) TurnUpright(*bitmap, orientation);
+    return bitmap;
 }
 
 std::vector<uint8_t> UprightExif(std::span<const uint8_t> exif) {

@@ -13,8 +13,9 @@ class TGraphic;
 
 inline bool SwapsSides(int orientation) { return orientation >= 5 && orientation <= 8; }
 
-// A new bitmap of the upright picture: the graphic at its own size (24-bit, or 32-bit with its
-// alpha), turned as orientation says. Any value outside 2..8 gives the picture as stored.
+// A new bitmap of the upright picture: the graphic at its own size (a bitmap in its own pixel
+// format, with its palette and alpha; any other graphic at 24 bits), turned as orientation says.
+// Any value outside 2..8 gives the picture as stored.
 std::unique_ptr<TBitmap> UprightBitmap(TGraphic& graphic, int orientation);
 
 // The EXIF block (as JPEG's APP1 holds it) with its orientation set to upright, for a picture

@@ -170,10 +170,14 @@ bool TPicture::RecognisesContent(const std::string& fileName) {
     }
 }
 
-void TPicture::LoadFromFile(const std::string& fileName) {
+std::unique_ptr<TGraphic> TPicture::CreateForFile(const std::string& fileName) {
     const std::string extension = ExtractFileExt(fileName);
     const TGraphicFactory byContent = FactoryByContent(fileName, extension);
-    std::unique_ptr<TGraphic> graphic = byContent ? byContent() : CreateForExtension(extension);
+    return byContent ? byContent() : CreateForExtension(extension);
+}
+
+void TPicture::LoadFromFile(const std::string& fileName) {
+    std::unique_ptr<TGraphic> graphic = CreateForFile(fileName);
     graphic->OnProgress = OnProgress;
     graphic->OnWarning = OnWarning;
     graphic->LoadFromFile(fileName);

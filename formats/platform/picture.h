@@ -45,6 +45,8 @@ public:
     // A new graphic of the class registered for the extension; raises EInvalidGraphic
     // "Extension de fichier inconnue (.%s)." when there is none.
     static std::unique_ptr<TGraphic> CreateForExtension(const std::string& extension);
+    // A new, empty graphic of the class LoadFromFile would load the file with.
+    static std::unique_ptr<TGraphic> CreateForFile(const std::string& fileName);
 
     TPicture() = default;
     ~TPicture();

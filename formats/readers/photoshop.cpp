@@ -9,6 +9,7 @@
 #include "codecs/packbits_rle_decoder.h"
 #include "formats/byte_view.h"
 #include "formats/decoding_limits.h"
+#include "formats/platform/color_profile.h"
 
 namespace vermaline {
 
@@ -68,6 +69,27 @@ TColorScheme TargetScheme(TColorScheme source) {
 void KeepMergedColors(uint8_t* line, uint32_t width) {
     for (uint32_t x = 0; x < width; ++x)
         if (line[4 * x + 3] != 0) line[4 * x + 3] = 255;
+}
+
+// The ICC profile among the image resources: blocks of "8BIM", a 16-bit identifier, a Pascal
+// name padded to an even length, a 32-bit size and the data padded to an even length. Empty
+// when there is none; a block running past the section ends the search.
+std::vector<uint8_t> IccProfileResource(const std::vector<uint8_t>& resources) {
+    constexpr uint16_t kIccProfileId = 1039;
+    const TByteView view(resources, vsStreamReadError, RaiseTruncated);
+    uint64_t at = 0;
+    while (at + 7 <= resources.size() && std::memcmp(&resources[at], "8BIM", 4) == 0) {
+        const uint16_t id = view.U16BE(at + 4);
+        const uint64_t nameBytes = (uint64_t(view.U8(at + 6)) + 2) & ~uint64_t(1);
+        const uint64_t sizeAt = at + 6 + nameBytes;
+        if (sizeAt + 4 > resources.size()) break;
+        const uint64_t size = view.U32BE(sizeAt);
+        const uint64_t dataAt = sizeAt + 4;
+        if (size > resources.size() - dataAt) break;
+        if (id == kIccProfileId) return {resources.begin() + dataAt, resources.begin() + dataAt + size};
+        at = dataAt + ((size + 1) & ~uint64_t(1));
+    }
+    return {};
 }
 
 } // namespace
@@ -170,7 +192,7 @@ void TPSDGraphic::LoadFromStream(TStream& stream) {
             SetPalette(ColorManager.CreateGrayscalePalette(p.Flags.Contains(TImageOption::ioMinIsWhite)));
         }
         bytes.Skip(colorDataLength - colorDataUsed);
-        bytes.Skip(bytes.ReadU32BE());  // image resources
+        iccProfile_ = IccProfileResource(bytes.ReadBlock(bytes.ReadU32BE()));
         bytes.Skip(bytes.ReadU32BE());  // layer and mask information
         compression = bytes.ReadU16BE();
         if (compression != pcRaw && compression != pcPackBits)
@@ -200,8 +222,22 @@ void TPSDGraphic::LoadFromStream(TStream& stream) {
         }
         rowStride = width;
     }
+    // CMYK takes its colours from its profile, when it has one, instead of ink arithmetic (the
+    // samples are now ink, in the machine's byte order).
+    const TCmykToSrgb cmykProfile(cmyk ? std::span<const uint8_t>(iccProfile_) : std::span<const uint8_t>{}, false, wide);
+    const size_t sampleBytes = wide ? 2 : 1;
+    std::vector<uint8_t> inks(cmykProfile.Valid() ? size_t(width) * 4 * sampleBytes : 0);
     std::array<const void*, 4> sources{};
     for (uint32_t y = 0; y < height; ++y) {
+        if (cmykProfile.Valid()) {
+            for (uint32_t x = 0; x < width; ++x)
+                for (uint32_t k = 0; k < 4; ++k)
+                    std::memcpy(&inks[(4 * size_t(x) + k) * sampleBytes], &buffer[k * planeBytes + y * rowStride + x * sampleBytes],
+                                sampleBytes);
+            cmykProfile.Convert(inks.data(), ScanLine(static_cast<int>(y)), width);
+            transferring.Row(y, height);
+            continue;
+        }
         for (uint32_t k = 0; k < planes; ++k) sources[k] = buffer.data() + k * planeBytes + y * rowStride;
         uint8_t* line = ScanLine(static_cast<int>(y));
         ColorManager.ConvertRow(TSourceRow(sources.data(), planes), line, width, 255);

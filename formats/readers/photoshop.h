@@ -4,6 +4,7 @@
 // PackBits-compressed. Layers are skipped.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "formats/byte_view.h"
@@ -18,11 +19,15 @@ public:
     static bool CanLoad(TStream& stream);
     bool ReadImageProperties(TStream& stream, uint32_t imageIndex) override;
     void LoadFromStream(TStream& stream) override;
+    // The ICC profile of image resource 1039 (a CMYK one has already given the colours).
+    std::span<const uint8_t> ColorProfile() const override { return iccProfile_; }
 
 private:
     // Reads the row byte counts and the PackBits rows of the first `planes` channels and
     // decodes them into planes of rowBytes × height bytes each.
     std::vector<uint8_t> ReadPackBitsPlanes(TStreamBytes& bytes, uint32_t planes, uint64_t rowBytes) const;
+
+    std::vector<uint8_t> iccProfile_;
 };
 
 } // namespace vermaline

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -118,6 +119,15 @@ void TTIFFGraphic::SetupColors(TStream& stream) {
             Fail(vsInvalidColorFormat);
     }
     SetupCodeMaps();
+    GetValueList(stream, tiff::kICCProfile, IccProfile);
+    CmykProfile.reset();
+    // CMYK has no colours of its own: its profile gives them (ink 0 is none, TIFF's InkSet 1).
+    if (source == TColorScheme::csCMYK && !jpeg && !alpha && (bits == 8 || bits == 16) &&
+        SampleFormat == TSampleFormat::sfUnsigned && RowRoute != TRowRoute::rrWiden && !IccProfile.empty()) {
+        const bool swapped = p.Flags.Contains(TImageOption::ioBigEndian) != (std::endian::native == std::endian::big);
+        auto profile = std::make_unique<TCmykToSrgb>(IccProfile, false, bits == 16, swapped);
+        if (profile->Valid()) CmykProfile = std::move(profile);
+    }
 
     AlphaColors.clear();
     std::vector<uint8_t> colors;  // colour map: red, green and blue planes of 2^bits bytes
@@ -244,7 +254,6 @@ void TTIFFGraphic::LoadFromStream(TStream& stream) {
     if (p.CompressionKind == TCompressionType::ctOJPEG) {
         phase.emplace(*this, vsTransfering, p.ImageWidth);
         DecodeOldJPEG(stream, *phase);
-        ApplyOrientation();
         return;
     }
     std::unique_ptr<TDecoder> decoder = CreateDecoder(stream);
@@ -265,61 +274,6 @@ void TTIFFGraphic::LoadFromStream(TStream& stream) {
     if (decoder) decoder->DecodeEnd();
     decoder.reset();
     if (!direct) ConvertRows(image, planeRowBytes, *phase);
-    ApplyOrientation();
-}
-
-void TTIFFGraphic::ApplyOrientation() {
-    if (Orientation < 2 || Orientation > 8) return;
-    const uint32_t w = static_cast<uint32_t>(Width()), h = static_cast<uint32_t>(Height());
-    const unsigned bits = static_cast<unsigned>(BitsPerPixel());
-    const size_t stride = RowStride();
-    std::vector<uint8_t> stored(stride * h);
-    for (uint32_t y = 0; y < h; ++y) std::memcpy(&stored[y * stride], ScanLine(static_cast<int>(y)), stride);
-    // 5 to 8: the stored rows are the picture's columns.
-    const bool transposed = Orientation >= 5;
-    if (transposed) SetSize(static_cast<int>(h), static_cast<int>(w));
-    const uint32_t targetWidth = transposed ? h : w, targetHeight = transposed ? w : h;
-    // In blocks of 64 × 64 pixels, so that a turn reads the stored rows a few cache lines at a
-    // time instead of one pixel from every row.
-    constexpr uint32_t kBlock = 64;
-    for (uint32_t blockY = 0; blockY < targetHeight; blockY += kBlock)
-    for (uint32_t blockX = 0; blockX < targetWidth; blockX += kBlock)
-    for (uint32_t ty = blockY; ty < std::min(targetHeight, blockY + kBlock); ++ty) {
-        uint8_t* line = ScanLine(static_cast<int>(ty));
-        for (uint32_t tx = blockX; tx < std::min(targetWidth, blockX + kBlock); ++tx) {
-            // The stored pixel shown at (tx, ty): 2 mirrors, 3 turns by half, 4 flips; 5 is the
-            // transposition, 6 turns a quarter clockwise, 7 transposes across the other
-            // diagonal, 8 turns a quarter counter-clockwise.
-            uint32_t sx = tx, sy = ty;
-            switch (Orientation) {
-            case 2: sx = w - 1 - tx; break;
-            case 3: sx = w - 1 - tx; sy = h - 1 - ty; break;
-            case 4: sy = h - 1 - ty; break;
-            case 5: sx = ty; sy = tx; break;
-            case 6: sx = ty; sy = h - 1 - tx; break;
-            case 7: sx = w - 1 - ty; sy = h - 1 - tx; break;
-            default: sx = w - 1 - ty; sy = tx; break;
-            }
-            const uint8_t* from = &stored[sy * stride];
-            if (bits >= 8) {
-                // Fixed-size copies for the common pixel sizes.
-                uint8_t* to = line + size_t(tx) * (bits / 8);
-                from += size_t(sx) * (bits / 8);
-                switch (bits) {
-                case 8: *to = *from; break;
-                case 24: std::memcpy(to, from, 3); break;
-                case 32: std::memcpy(to, from, 4); break;
-                default: std::memcpy(to, from, bits / 8); break;
-                }
-            } else {
-                const unsigned perByte = 8 / bits, mask = (1u << bits) - 1;
-                const unsigned value = (from[sx / perByte] >> (8 - bits - (sx % perByte) * bits)) & mask;
-                const unsigned shift = 8 - bits - (tx % perByte) * bits;
-                uint8_t& target = line[tx / perByte];
-                target = static_cast<uint8_t>((target & ~(mask << shift)) | (value << shift));
-            }
-        }
-    }
 }
 
 } // namespace vermaline

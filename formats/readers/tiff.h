@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "codecs/decoder.h"
+#include "formats/platform/color_profile.h"
 #include "formats/readers/tiff_samples.h"
 #include "formats/vantor_graphic.h"
 
@@ -50,8 +52,22 @@ public:
     // (0 = first); false when the file is not a TIFF file of version 42, the chain has no such
     // IFD, or the image has no width or height.
     bool ReadImageProperties(TStream& stream, uint32_t imageIndex) override;
-    // Loads the first image.
+    // Loads the image of the first IFD, or of the one at PageOffset.
     void LoadFromStream(TStream& stream) override;
+    // The ICC profile of tag 34675 (a CMYK one has already given the colours while loading).
+    std::span<const uint8_t> ColorProfile() const override { return IccProfile; }
+    // The Orientation tag (1 to 8; 1 for any other value).
+    int Orientation() const override { return OrientationTag >= 1 && OrientationTag <= 8 ? int(OrientationTag) : 1; }
+    // The offsets of the IFDs of the chain that starts at the stream's position (the pages of a
+    // multi-page file), at most kMaxTIFFPages; none when the stream holds no TIFF header. A
+    // chain cut off by the end of the file, or that comes back to an IFD it passed, ends there.
+    // The stream is left where it was.
+    static std::vector<uint64_t> PageOffsets(TStream& stream);
+    static constexpr uint32_t kMaxTIFFPages = 65535;
+    // Not 0: the IFD ReadImageProperties and LoadFromStream read, one of PageOffsets, instead of
+    // walking the chain to the image index (which for every page of a long file would walk it
+    // again and again).
+    uint64_t PageOffset = 0;
     // TIFF output is the TIFF writer's.
     void SaveToStream(TStream&) override {}
 
@@ -81,6 +97,7 @@ public:
     // ReferenceBlackWhite of YCbCr: the codes of black and white luma and of the chroma range
     // (0, 255, 128, 255, 128, 255 when absent: the full range the conversion expects).
     TFloatArray ReferenceBlackWhite;
+    TByteArray IccProfile;
 
 protected:
     // SamplesPerPixel as stored (SampleCount leaves out the skipped extra samples), the kinds
@@ -97,8 +114,8 @@ protected:
     bool AssociatedAlpha = false;
     TSampleFormat SampleFormat = TSampleFormat::sfUnsigned;
     // Orientation (274): 1 = rows top to bottom, columns left to right; 2 to 8 the mirrored and
-    // turned arrangements.
-    uint32_t Orientation = 1;
+    // turned arrangements. The bitmap keeps the rows as stored; the drawing step turns them.
+    uint32_t OrientationTag = 1;
 
 private:
     // The raw bytes of an entry's values: inline or read from the file.
@@ -115,6 +132,8 @@ private:
     void SetupCodeMaps();
     void RemapCodes(uint8_t* row, uint64_t width, uint32_t plane) const;
     std::vector<std::array<uint8_t, 256>> CodeMaps;
+    // CMYK rows of 8 or 16 bits through the file's CMYK profile instead of the colour manager.
+    std::unique_ptr<TCmykToSrgb> CmykProfile;
     std::unique_ptr<TDecoder> CreateDecoder(TStream& stream);
     // How stored rows reach the colour manager: as they are; gathered from planes or stripped of
     // skipped extra samples (8 and 16 bits); or widened sample by sample to 8 bits (any width,
@@ -128,8 +147,6 @@ private:
     // Old-style JPEG: the image's one JPEG stream assembled and decoded, its rows converted.
     void DecodeOldJPEG(TStream& stream, TProgressPhase& phase);
     void ConvertOldJPEG(TDecoder& decoder, const std::vector<uint8_t>& jpeg, TProgressPhase& phase);
-    // Mirrors and turns the bitmap as Orientation says.
-    void ApplyOrientation();
     // Decodes the chunks; rows of single-plane strips go straight into the bitmap (image left
     // empty), others are gathered in image and converted by ConvertRows.
     void DecodeImage(TStream& stream, TDecoder* decoder, std::vector<uint8_t>& image, uint64_t planeRowBytes,

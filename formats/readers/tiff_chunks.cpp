@@ -303,6 +303,11 @@ void TTIFFGraphic::ConvertRow(const uint8_t* stored, uint64_t planeStride, uint3
             }
         source = scratch.data();
     }
+    if (CmykProfile) {
+        // The samples are cyan, magenta, yellow and black, after any code mapping.
+        CmykProfile->Convert(source, ScanLine(static_cast<int>(y)), width);
+        return;
+    }
     ColorManager.ConvertRow({source}, ScanLine(static_cast<int>(y)), width, 0xFF);
 }
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <optional>
+#include <set>
 
 #include "formats/byte_view.h"
 #include "formats/readers/tiff.h"
@@ -21,6 +23,54 @@ uint64_t Load64(const uint8_t* p, bool big) {
 void Store64LE(uint8_t* p, uint64_t v) {
     StoreU32LE(p, uint32_t(v));
     StoreU32LE(p + 4, uint32_t(v >> 32));
+}
+
+// The file header: byte order, version (42, or 43 for BigTIFF with 8-byte offsets) and the
+// offset of the first IFD; none when it is not a TIFF header.
+struct TFileHeader {
+    bool BigEndian = false;
+    uint16_t Version = 0;
+    uint64_t FirstIFD = 0;
+};
+
+std::optional<TFileHeader> ReadFileHeader(TStreamBytes& in) {
+    if (in.Remaining() < 8) return std::nullopt;
+    uint8_t bytes[8];
+    in.Read(bytes, 8);
+    TFileHeader header;
+    header.BigEndian = bytes[0] == 'M' && bytes[1] == 'M';
+    const bool big = header.BigEndian;
+    header.Version = big ? LoadU16BE(bytes + 2) : LoadU16LE(bytes + 2);
+    if (header.Version == 43) {
+        // Offset size 8 and a zero word, then the 8-byte offset of the first IFD.
+        if ((big ? LoadU16BE(bytes + 4) : LoadU16LE(bytes + 4)) != 8 || in.Remaining() < 8) return std::nullopt;
+        uint8_t field[8];
+        in.Read(field, 8);
+        header.FirstIFD = Load64(field, big);
+    } else {
+        if (header.Version != 42) return std::nullopt;
+        header.FirstIFD = big ? LoadU32BE(bytes + 4) : LoadU32LE(bytes + 4);
+    }
+    return header;
+}
+
+// The offset of the IFD after the one at offset (0 ends the chain).
+uint64_t NextIFDOffset(TStreamBytes& in, int64_t start, uint64_t offset, const TFileHeader& header) {
+    const bool big = header.BigEndian;
+    if (offset > static_cast<uint64_t>(INT64_MAX - start)) return 0;
+    in.Seek(start + static_cast<int64_t>(offset));
+    if (header.Version == 43) {
+        uint8_t field[8];
+        in.Read(field, 8);
+        const uint64_t count = Load64(field, big);
+        if (count > 65536) return 0;
+        in.Skip(count * 20);
+        in.Read(field, 8);
+        return Load64(field, big);
+    }
+    const uint16_t count = big ? in.ReadU16BE() : in.ReadU16LE();
+    in.Skip(uint64_t(count) * 12);
+    return big ? in.ReadU32BE() : in.ReadU32LE();
 }
 
 bool IsBigEndian(const TImageProperties& p) { return p.Flags.Contains(TImageOption::ioBigEndian); }
@@ -344,44 +394,22 @@ bool TTIFFGraphic::ReadImageProperties(TStream& stream, uint32_t imageIndex) {
     StartPosition = stream.Position();
     TImageProperties& p = ImageProperties;
     TStreamBytes in(stream, TIFFTruncation());
-    if (in.Remaining() < 8) return false;
-    uint8_t header[8];
-    in.Read(header, 8);
-    const bool big = header[0] == 'M' && header[1] == 'M';
-    if (big) p.Flags.Include(TImageOption::ioBigEndian);
-    p.FileVersion = big ? LoadU16BE(header + 2) : LoadU16LE(header + 2);
-    BigTIFF = p.FileVersion == 43;
-    uint64_t offset;
-    if (BigTIFF) {
-        // Offset size 8 and a zero word, then the 8-byte offset of the first IFD.
-        if ((big ? LoadU16BE(header + 4) : LoadU16LE(header + 4)) != 8 || in.Remaining() < 8) return false;
-        uint8_t field[8];
-        in.Read(field, 8);
-        offset = Load64(field, big);
-    } else {
-        if (p.FileVersion != 42) return false;
-        offset = big ? LoadU32BE(header + 4) : LoadU32LE(header + 4);
-    }
+    const std::optional<TFileHeader> header = ReadFileHeader(in);
+    if (!header) return false;
+    if (header->BigEndian) p.Flags.Include(TImageOption::ioBigEndian);
+    p.FileVersion = header->Version;
+    BigTIFF = header->Version == 43;
+    uint64_t offset = header->FirstIFD;
     // IFDs are 4 GiB into no file this reader holds in memory.
     if (offset > UINT32_MAX) return false;
     p.IFDOffset = static_cast<uint32_t>(offset);
 
-    const unsigned entryBytes = BigTIFF ? 20 : 12;
-    for (; imageIndex > 0; --imageIndex) {
-        in.Seek(StartPosition + offset);
-        uint8_t field[8];
-        if (BigTIFF) {
-            in.Read(field, 8);
-            const uint64_t count = Load64(field, big);
-            if (count > 65536) return false;
-            in.Skip(count * entryBytes);
-            in.Read(field, 8);
-            offset = Load64(field, big);
-        } else {
-            const uint16_t count = big ? in.ReadU16BE() : in.ReadU16LE();
-            in.Skip(uint64_t(count) * entryBytes);
-            offset = big ? in.ReadU32BE() : in.ReadU32LE();
-        }
+    if (PageOffset != 0) {
+        if (PageOffset > UINT32_MAX) return false;
+        offset = PageOffset;
+    }
+    for (; imageIndex > 0 && PageOffset == 0; --imageIndex) {
+        offset = NextIFDOffset(in, StartPosition, offset, *header);
         if (offset == 0 || offset > UINT32_MAX) return false;
     }
     ReadIFD(stream, offset);
@@ -429,7 +457,7 @@ bool TTIFFGraphic::ReadImageProperties(TStream& stream, uint32_t imageIndex) {
     case 3: SampleFormat = TSampleFormat::sfFloat; break;
     default: SampleFormat = TSampleFormat::sfUnsigned; break;  // 1, and 4 (undefined data)
     }
-    Orientation = GetValue(tiff::kOrientation, 1);
+    OrientationTag = GetValue(tiff::kOrientation, 1);
 
     // A file without Compression is uncompressed, the format's default.
     p.CompressionKind = CompressionOf(GetValue(tiff::kCompression, 1));
@@ -456,6 +484,26 @@ bool TTIFFGraphic::ReadImageProperties(TStream& stream, uint32_t imageIndex) {
     p.JPEGColorConversion = 0;
     p.JPEGTableFlags = 3;
     return true;
+}
+
+std::vector<uint64_t> TTIFFGraphic::PageOffsets(TStream& stream) {
+    const int64_t start = stream.Position();
+    std::vector<uint64_t> pages;
+    try {
+        TStreamBytes in(stream, TIFFTruncation());
+        const std::optional<TFileHeader> header = ReadFileHeader(in);
+        if (!header) return {};
+        // A chain that comes back to an IFD it passed, or goes on without end, stops there.
+        std::set<uint64_t> seen;
+        for (uint64_t offset = header->FirstIFD; offset != 0 && offset <= UINT32_MAX && pages.size() < kMaxTIFFPages &&
+                                                 seen.insert(offset).second;
+             offset = NextIFDOffset(in, start, offset, *header))
+            pages.push_back(offset);
+    } catch (const Exception&) {
+        // A chain cut off by the end of the file counts the IFDs before it.
+    }
+    stream.SetPosition(start);
+    return pages;
 }
 
 } // namespace vermaline

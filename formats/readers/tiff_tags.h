@@ -47,6 +47,7 @@ enum : uint16_t {
     kYCbCrSubSampling = 530,
     kYCbCrPositioning = 531,
     kReferenceBlackWhite = 532,
+    kICCProfile = 34675,  // InterColorProfile: the ICC profile of the image's colours
 };
 
 } // namespace tiff

@@ -170,30 +170,38 @@ TEST(CliOptions, GnuParallelShardsWriteEveryOutputOnce) {
 namespace vermaline {
 namespace {
 
-// Photos with each of the eight EXIF orientations (written by Pillow) come out upright as
-// ImageMagick's -auto-orient shows them, in every output, and carry no orientation of their
-// own; --no-auto-orient keeps the stored pixels.
+// Photos with each of the eight EXIF orientations (written by Pillow), and TIFF files with each
+// value of the Orientation tag (written by tiffset), come out upright as ImageMagick's
+// -auto-orient shows them, in every output, and carry no orientation of their own;
+// --no-auto-orient keeps the stored pixels of both.
 TEST(CliOptions, PhotosComeOutUprightAsTheirExifOrientationSays) {
     const std::string in = test::TempDir(), out = test::TempDir(), stored = test::TempDir();
     ASSERT_EQ(test::Run("/usr/bin/python3 -c \"\nfrom PIL import Image\nim = Image.new('RGB', (64, 32))\n"
                         "for x in range(64):\n  for y in range(32):\n"
                         "    im.putpixel((x, y), [(255,0,0),(0,255,0),(0,0,255),(255,255,0)][(x>=32)+2*(y>=16)])\n"
                         "for n in range(1, 9):\n  ex = Image.Exif(); ex[0x0112] = n\n"
-                        "  im.save('" + in + "/o%d.jpg' % n, quality=95, exif=ex.tobytes())\n\""),
+                        "  im.save('" + in + "/o%d.jpg' % n, quality=95, exif=ex.tobytes())\n"
+                        "  im.save('" + in + "/t%d.tif' % n)\n\""),
               0);
+    for (int n = 1; n <= 8; ++n)
+        ASSERT_EQ(test::Run("tiffset -s 274 " + std::to_string(n) + " " + in + "/t" + std::to_string(n) + ".tif"), 0);
     ASSERT_EQ(RunConvert("-q -o " + out + " " + in).status, 0);
     ASSERT_EQ(RunConvert("-q -f jpg -o " + out + " " + in + "/o6.jpg").status, 0);
-    ASSERT_EQ(RunConvert("-q --no-auto-orient -o " + stored + " " + in + "/o6.jpg").status, 0);
+    ASSERT_EQ(RunConvert("-q --no-auto-orient -o " + stored + " " + in + "/o6.jpg " + in + "/t6.tif").status, 0);
     for (int n = 1; n <= 8; ++n) {
-        const std::string name = "o" + std::to_string(n);
-        ASSERT_EQ(test::Run("convert " + in + "/" + name + ".jpg -auto-orient " + out + "/" + name + "-im.bmp"), 0);
-        const auto ours = test::PillowDecode(out + "/" + name + ".bmp");
-        const auto theirs = test::PillowDecode(out + "/" + name + "-im.bmp");
-        ASSERT_TRUE(ours && theirs) << name;
-        ASSERT_EQ(ours->width, theirs->width) << name;
-        ASSERT_EQ(ours->height, theirs->height) << name;
-        EXPECT_LE(test::MaxDifference(*ours, *theirs), 2) << name;
+        for (const char* kind : {"o", "t"}) {
+            const std::string name = kind + std::to_string(n);
+            const std::string source = in + "/" + name + (kind[0] == 'o' ? ".jpg" : ".tif");
+            ASSERT_EQ(test::Run("convert " + source + " -auto-orient " + out + "/" + name + "-im.bmp"), 0);
+            const auto ours = test::PillowDecode(out + "/" + name + ".bmp");
+            const auto theirs = test::PillowDecode(out + "/" + name + "-im.bmp");
+            ASSERT_TRUE(ours && theirs) << name;
+            ASSERT_EQ(ours->width, theirs->width) << name;
+            ASSERT_EQ(ours->height, theirs->height) << name;
+            EXPECT_LE(test::MaxDifference(*ours, *theirs), 2) << name;
+        }
     }
+    EXPECT_EQ(Size(stored + "/t6.bmp"), "64x32");
     EXPECT_EQ(test::Capture("identify -format '%[orientation] %wx%h' " + out + "/o6.jpg"), "Undefined 32x64");
     // --keep-metadata copies the EXIF block, its orientation now upright.
     const std::string kept = test::TempDir();
@@ -208,27 +216,39 @@ TEST(CliOptions, PhotosComeOutUprightAsTheirExifOrientationSays) {
 namespace vermaline {
 namespace {
 
-// An Adobe RGB photo (the profile embedded by ImageMagick, as a JPEG APP2 and a PNG iCCP) comes
-// out in sRGB as ImageMagick's -profile sRGB.icc shows it; read as if it were sRGB it would be
-// far off.
+// A photo converted by ImageMagick into Adobe RGB, or into CMYK through Ghostscript's CMYK
+// profile, with the profile embedded (JPEG APP2, PNG iCCP, TIFF tag 34675, Photoshop's resource
+// 1039; 8- and 16-bit samples) comes out in sRGB as ImageMagick's -profile sRGB.icc shows it;
+// read as if it were sRGB (or as plain ink) it would be far off.
 TEST(CliOptions, AnEmbeddedColourProfileIsAppliedAsImageMagickAppliesIt) {
     const std::string icc = "/usr/share/color/icc/";
-    if (!std::filesystem::exists(icc + "compatibleWithAdobeRGB1998.icc")) GTEST_SKIP() << "icc-profiles-free is missing";
+    const std::string adobe = icc + "compatibleWithAdobeRGB1998.icc", cmyk = icc + "ghostscript/default_cmyk.icc";
+    if (!std::filesystem::exists(adobe)) GTEST_SKIP() << "icc-profiles-free is missing";
+    if (!std::filesystem::exists(cmyk)) GTEST_SKIP() << "libgs10-common (Ghostscript's profiles) is missing";
     const std::string in = test::TempDir(), out = test::TempDir();
-    for (const char* extension : {"jpg", "png"}) {
-        const std::string source = in + "/adobe-" + extension + "." + extension;
-        const std::string name = std::string("adobe-") + extension;
-        ASSERT_EQ(test::Run("convert -seed 3 -size 64x48 plasma:fractal -profile " + icc + "sRGB.icc -profile " + icc +
-                            "compatibleWithAdobeRGB1998.icc -quality 95 " + source),
+    const struct {
+        const char* name;
+        const std::string& profile;
+        const char* depth;
+    } cases[] = {{"adobe-jpg.jpg", adobe, "8"}, {"adobe-png.png", adobe, "8"},   {"adobe-tif.tif", adobe, "8"},
+                 {"adobe-psd.psd", adobe, "8"}, {"cmyk-jpg.jpg", cmyk, "8"},     {"cmyk-tif.tif", cmyk, "8"},
+                 {"cmyk16-tif.tif", cmyk, "16"}, {"cmyk-psd.psd", cmyk, "8"},    {"cmyk16-psd.psd", cmyk, "16"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = in + "/" + c.name;
+        const std::string name = std::filesystem::path(c.name).stem().string();
+        ASSERT_EQ(test::Run("convert -seed 3 -size 64x48 plasma:fractal -depth " + std::string(c.depth) + " -profile " + icc +
+                            "sRGB.icc -profile " + c.profile + " -depth " + c.depth + " -quality 95 " + source),
                   0);
-        ASSERT_EQ(test::Run("convert " + source + " -profile " + icc + "sRGB.icc " + out + "/" + name + "-ref.bmp"), 0);
-        ASSERT_EQ(test::Run("convert " + source + " -strip " + out + "/" + name + "-plain.bmp"), 0);
+        // A Photoshop file holds a layer and the merged image: the first is the picture.
+        ASSERT_EQ(test::Run("convert '" + source + "[0]' -profile " + icc + "sRGB.icc " + out + "/" + name + "-ref.bmp"), 0);
+        ASSERT_EQ(test::Run("convert '" + source + "[0]' -strip -colorspace sRGB " + out + "/" + name + "-plain.bmp"), 0);
         ASSERT_EQ(RunConvert("-q -o " + out + " " + source).status, 0);
         const auto ours = test::PillowDecode(out + "/" + name + ".bmp");
         const auto reference = test::PillowDecode(out + "/" + name + "-ref.bmp");
         const auto unmanaged = test::PillowDecode(out + "/" + name + "-plain.bmp");
-        ASSERT_TRUE(ours && reference && unmanaged) << extension;
-        EXPECT_LE(test::MaxDifference(*ours, *reference), 2) << extension;
+        ASSERT_TRUE(ours && reference && unmanaged);
+        EXPECT_LE(test::MaxDifference(*ours, *reference), 2);
         EXPECT_GT(test::MaxDifference(*unmanaged, *reference), 20) << "the profile matters for this picture";
     }
 }

@@ -313,8 +313,8 @@ TEST(Cli, UsageErrorsHelpAndInfo) {
                             "/p.tif : Images PC TIF, 6 x 5, 1 bit par pixel, couleurs indexées, compression LZW\n");
     EXPECT_EQ(info.err, in + "/absent.bmp : fichier introuvable\n" + in + "/vide : est un dossier sans image\n");
 
-    // Inputs that are not files say so when converting too.
-    const Result missing = Convert("-q -o " + in + " " + in + "/absent.bmp " + in + "/vide");
+    // Inputs that are not files say so when converting too (one job: files end in any order on several).
+    const Result missing = Convert("-q -j 1 -o " + in + " " + in + "/absent.bmp " + in + "/vide");
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, in + "/absent.bmp : fichier introuvable\n" + in + "/vide : est un dossier sans image\n");
 }

@@ -12,6 +12,7 @@
 #include "formats/platform/bitmap.h"
 #include "formats/platform/canvas.h"
 #include "formats/platform/exceptions.h"
+#include "formats/platform/orientation.h"
 #include "formats/readers/tiff.h"
 #include "tests/readers/fixture_builder.h"
 #include "tests/support/oracle.h"
@@ -41,10 +42,12 @@ std::optional<RgbaImage> MagickFlattened(const std::string& path) {
     return test::MagickDecode(png);
 }
 
-// Our picture drawn over a white bitmap, as the batch draws every source.
+// Our picture turned upright as its Orientation tag says and drawn over a white bitmap, as the
+// drawing step of the batch does with every source.
 RgbaImage OursFlattened(TGraphic& image) {
-    TBitmap target(image.Width(), image.Height(), TPixelFormat::pf24bit);
-    target.Canvas().Draw(0, 0, image);
+    const std::unique_ptr<TBitmap> upright = UprightBitmap(image, image.Orientation());
+    TBitmap target(upright->Width(), upright->Height(), TPixelFormat::pf24bit);
+    target.Canvas().Draw(0, 0, *upright);
     return test::ToRgba(target);
 }
 
