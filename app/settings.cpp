@@ -7,7 +7,7 @@
 
 namespace vermaline {
 
-const std::array<TSettingValue, 23> kSettingValues = {{
+const std::array<TSettingValue, 25> kSettingValues = {{
     {TSetting::stSourceFolder, "DossierDepart", TSettingKind::skText},
     {TSetting::stDestinationFolder, "DossierArrivee", TSettingKind::skText},
     {TSetting::stScale, "Redimensionner", TSettingKind::skBoolean},
@@ -31,6 +31,8 @@ const std::array<TSettingValue, 23> kSettingValues = {{
     {TSetting::stSubfolders, "SousDossiers", TSettingKind::skBoolean},
     {TSetting::stIfExists, "SiSortieExiste", TSettingKind::skInteger},
     {TSetting::stBackground, "CouleurFond", TSettingKind::skInteger},
+    {TSetting::stPalette, "Palette", TSettingKind::skInteger},
+    {TSetting::stQuantizer, "Quantificateur", TSettingKind::skInteger},
 }};
 
 namespace {

@@ -104,6 +104,7 @@ public:
     QLineEdit* Edit3;             // "Hauteur"
     TFilterComboBox* FilterComboBox2;
     TRadioGroup* RadioGroup1;     // "Couleurs"
+    QComboBox* ComboBox2;         // "Palette :" in "Couleurs": "optimisée", "fixe"
     QStatusBar* StatusBar1;
 
 protected:

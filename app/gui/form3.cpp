@@ -45,6 +45,13 @@ TForm3::TForm3(QWidget* parent) : TOptionDialog("Form3", "Options GIF", 369, 216
     UpDown1->setObjectName("UpDown1");
     UpDown1->setGeometry(84, 20, 15, 21);
 
+    RadioGroup5 = new TRadioGroup("Palette optimisée", {"Octree (rapide)", "Meilleure"}, this);
+    RadioGroup5->setObjectName("RadioGroup5");
+    RadioGroup5->setGeometry(256, 72, 105, 73);
+    RadioGroup5->SetItemIndex(0);
+    SetHint(RadioGroup5, "Construit les palettes optimisées : octree, ou affinée par k-moyennes",
+            THintDisplay::hdStored);
+
     AddButtons(256, 152, 105, 6, true);
 }
 
@@ -55,6 +62,10 @@ TGifOptions TForm3::Options() const {
     options.Version = RadioGroup4->ItemIndex();
     options.Color = Edit1->text().toStdString();
     return options;
+}
+
+TQuantizer TForm3::Quantizer() const {
+    return RadioGroup5->ItemIndex() == 1 ? TQuantizer::qtBest : TQuantizer::qtOctree;
 }
 
 } // namespace vermaline::gui

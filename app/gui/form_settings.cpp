@@ -53,6 +53,7 @@ public:
         if (setting == TSetting::stIfExists) return form1_.ComboBox1->currentIndex();
         if (setting == TSetting::stBackground) return static_cast<int32_t>(form1_.Background());
         if (setting == TSetting::stPngLevel) return form5_.SpinEdit1->value();
+        if (setting == TSetting::stPalette) return form1_.ComboBox2->currentIndex();
         return RadioGroup(setting)->ItemIndex();
     }
 
@@ -67,6 +68,10 @@ public:
             form1_.SetBackground(static_cast<uint32_t>(index) & 0xFFFFFF);
         else if (setting == TSetting::stPngLevel)
             form5_.SpinEdit1->setValue(index);   // a level outside 0 to 9 is brought to the nearer end
+        else if (setting == TSetting::stPalette)
+            form1_.ComboBox2->setCurrentIndex(index == 1 ? 1 : 0);
+        else if (setting == TSetting::stQuantizer)
+            RadioGroup(setting)->SetItemIndex(index == 1 ? 1 : 0);
         else
             RadioGroup(setting)->SetItemIndex(index);
     }
@@ -113,6 +118,7 @@ private:
         case TSetting::stGifCompression: return form3_.RadioGroup2;
         case TSetting::stGifDither: return form3_.RadioGroup3;
         case TSetting::stGifVersion: return form3_.RadioGroup4;
+        case TSetting::stQuantizer: return form3_.RadioGroup5;
         default: throw std::invalid_argument("not an item setting");
         }
     }

@@ -354,18 +354,38 @@ TEST_F(Settings, TheLaterOptionsSurviveARestart) {
     Form().CheckBox6->setChecked(true);
     Form().ComboBox1->setCurrentIndex(2);
     Form().SetBackground(0x123456);
+    Form().ComboBox2->setCurrentIndex(1);
+    forms.Form3->RadioGroup5->SetItemIndex(1);
     ASSERT_TRUE(Form().close());
     const std::string text = StoreText();
     for (const char* line : {"\"ConserverProportions\"=dword:00000001", "\"NePasAgrandir\"=dword:00000001",
                              "\"SousDossiers\"=dword:00000001", "\"SiSortieExiste\"=dword:00000002",
-                             "\"CouleurFond\"=dword:00123456"})
+                             "\"CouleurFond\"=dword:00123456", "\"Palette\"=dword:00000001",
+                             "\"Quantificateur\"=dword:00000001"})
         EXPECT_NE(text.find(std::string("\r\n") + line + "\r\n"), std::string::npos) << line;
+    EXPECT_LT(text.find("\"CouleurFond\""), text.find("\"Palette\""));
+    EXPECT_LT(text.find("\"Palette\""), text.find("\"Quantificateur\""));
     Restart();
     EXPECT_TRUE(Form().CheckBox4->isChecked());
     EXPECT_TRUE(Form().CheckBox5->isChecked());
     EXPECT_TRUE(Form().CheckBox6->isChecked());
     EXPECT_EQ(Form().ComboBox1->currentIndex(), 2);
     EXPECT_EQ(Form().Background(), 0x123456u);
+    EXPECT_EQ(Form().ComboBox2->currentIndex(), 1);
+    EXPECT_EQ(forms.Form3->RadioGroup5->ItemIndex(), 1);
+
+    // A store of the versions before them ends at "CouleurFond": everything else is loaded and
+    // the palette stays "optimisée", the quantizer the octree.
+    std::filesystem::remove(TRegistry::DefaultFileName());
+    TStored earlier = stored;
+    for (const char* name : {"ConserverProportions", "NePasAgrandir", "SousDossiers", "SiSortieExiste"})
+        earlier.emplace_back(name, int32_t(1));
+    earlier.emplace_back("CouleurFond", int32_t(0x10203));
+    WriteStore(earlier);
+    Restart();
+    EXPECT_EQ(Form().Background(), 0x10203u);
+    EXPECT_EQ(Form().ComboBox2->currentIndex(), 0);
+    EXPECT_EQ(forms.Form3->RadioGroup5->ItemIndex(), 0);
 }
 
 TEST_F(Settings, ARateInLettersFailsTheCloseUntilCorrected) {
