@@ -65,16 +65,17 @@ void TExactColorLookup::BuildCell(TCell& cell, int red, int green, int blue) {
 }
 
 uint8_t TExactColorLookup::Nearest(uint8_t red, uint8_t green, uint8_t blue) {
-    const uint32_t key = uint32_t(red) << 16 | uint32_t(green) << 8 | blue;
-    const size_t slot = (key * 2654435761u) >> (32 - kRecentBits);
-    if (recentKeys_[slot] == key) return recentIndices_[slot];
     const int shift = cellBits_;
     TCell& cell = cells_[(size_t(red >> shift) * size_t(cellsPerAxis_) + size_t(green >> shift)) * size_t(cellsPerAxis_) +
                          size_t(blue >> shift)];
     if (!cell.Built) BuildCell(cell, red, green, blue);
+    const TCandidate* c = candidates_.data() + cell.First;
+    if (cell.Count == 1) return c->Index;
+    const uint32_t key = uint32_t(red) << 16 | uint32_t(green) << 8 | blue;
+    const size_t slot = (key * 2654435761u) >> (32 - kRecentBits);
+    if (recentKeys_[slot] == key) return recentIndices_[slot];
     uint32_t best = UINT32_MAX;
     int bestIndex = 0;
-    const TCandidate* c = candidates_.data() + cell.First;
     for (const TCandidate* end = c + cell.Count; c != end && c->Bound <= best; ++c) {
         const TPaletteEntry& e = entries_[c->Index];
         const int dr = red - e.peRed, dg = green - e.peGreen, db = blue - e.peBlue;

@@ -13,7 +13,7 @@ namespace vermaline {
 namespace {
 
 // Enough pixels for the means to settle on any photo; a larger image is subsampled.
-constexpr uint64_t kSampleTarget = uint64_t(1) << 16;
+constexpr uint64_t kSampleTarget = uint64_t(1) << 15;
 // Passes cost in proportion to the palette: small palettes, whose entries each serve many
 // colours, get more of them to settle.
 int Passes(int32_t colors) { return colors <= 16 ? 24 : colors <= 64 ? 12 : 6; }
