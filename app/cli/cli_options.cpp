@@ -49,7 +49,7 @@ const char* const kHelpText =
     "      --jpeg-grayscale     JPEG en niveaux de gris\n"
     "      --gif-compression lzw|rle\n"
     "      --gif-dither nearest|floyd-steinberg|stucki|sierra|jajuni|stevenson-arce|burkes\n"
-    "      --gif-background N   couleur de fond (ses 8 bits de poids faible)\n"
+    "      --gif-background N   couleur de fond (ses 8 bits de poids faible) ;\n"
     "                           le GIF garde la transparence de la source : un pixel\n"
     "                           opaque à moins de moitié devient transparent, les autres\n"
     "                           sont posés sur la couleur de --background\n"
