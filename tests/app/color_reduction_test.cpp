@@ -176,34 +176,53 @@ TEST(ColorReduction, GifTablesAreSizedToTheirColours) {
 // for transparency. A PNG whose alpha is opaque everywhere gives the file of its opaque copy.
 TEST(ColorReduction, GifKeepsBinaryTransparency) {
     const std::string dir = test::TempDir();
-    // Left half: a gradient of 40 x 40 = 1600 colours; the right: red at alpha 255, 200 (over
-    // white), 100 and 0, in four bands.
+    // Left half: a gradient of 40 x 40 = 1600 colours with one white pixel, the colour under the
+    // transparent ones; the right: red at alpha 255, 200 (over white), 100 and 0, in four bands.
     ASSERT_EQ(test::Run("/usr/bin/python3 -c \"\nfrom PIL import Image\nim = Image.new('RGBA', (80, 40))\n"
                         "for y in range(40):\n  for x in range(80):\n"
                         "    im.putpixel((x, y), (x * 6, y * 6, 128, 255) if x < 40 else (255, 0, 0, (255, 200, 100, 0)[y // 10]))\n"
+                        "im.putpixel((0, 0), (255, 255, 255, 255))\n"
                         "im.save('" + dir + "/alpha.png')\nim.convert('RGB').save('" + dir + "/opaque.png')\n"
                         "im.convert('RGB').convert('RGBA').save('" + dir + "/solid.png')\n\""),
               0);
-    for (const char* colours : {"same", "mono", "16", "256"}) {
-        SCOPED_TRACE(colours);
-        const std::string out = dir + "/" + colours;
-        ASSERT_EQ(test::RunConvert(std::string("-q -f gif -c ") + colours + " -o " + out + " " + dir + "/alpha.png").status, 0);
+    const struct {
+        const char* arguments;
+        const char* reds;   // the colours of the red bands at alpha 255 and 200, when checked
+        bool fullTable;     // every one of 256 indices in use
+    } cases[] = {
+        {"-c same", nullptr, false},
+        {"-c mono", nullptr, false},
+        {"-c 16", nullptr, false},
+        // Red, and red at 200 over white: (255, 55, 55).
+        {"-c 256", "(255, 0, 0) (255, 55, 55)", false},
+        // The refined palette fills all 256 entries with opaque colours: the least used one is
+        // given up for transparency.
+        {"-c 256 --quantizer best", nullptr, true},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].arguments);
+        const std::string out = dir + "/" + std::to_string(i);
+        ASSERT_EQ(test::RunConvert(std::string("-q -f gif ") + cases[i].arguments + " -o " + out + " " + dir + "/alpha.png").status, 0);
         const std::string gif = out + "/alpha.gif";
         const std::vector<uint8_t> bytes = test::ReadFile(gif);
         ASSERT_GE(bytes.size(), 6u);
         EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "GIF89a");
-        // Per pixel: T when Pillow gives the transparent index, else the colour Pillow decodes.
+        // Per pixel: T when Pillow gives the transparent index, else '.'; then the colours Pillow
+        // decodes in the red bands at alpha 255 and 200, and the number of indices used.
         const std::string seen = test::Capture(
             "/usr/bin/python3 -c \"\nfrom PIL import Image\nim = Image.open('" + gif + "')\nt = im.info['transparency']\n"
             "rgb = im.convert('RGB')\nprint(''.join('T' if im.getpixel((x, y)) == t else '.' for y in range(40) for x in range(80)))\n"
-            "print(*[rgb.getpixel((60, y)) for y in (5, 15)])\n\"");
+            "print(*[rgb.getpixel((60, y)) for y in (5, 15)], len(set(im.getdata())))\n\"");
         std::string expected;
         for (int y = 0; y < 40; ++y)
             for (int x = 0; x < 80; ++x) expected += x >= 40 && y >= 20 ? 'T' : '.';
         ASSERT_EQ(seen.substr(0, expected.size()), expected);
-        if (std::string(colours) == "256") {
-            // Red, and red at 200 over white: (255, 55, 55).
-            EXPECT_EQ(seen.substr(expected.size() + 1), "(255, 0, 0) (255, 55, 55)\n");
+        const std::string after = seen.substr(expected.size() + 1);
+        if (cases[i].reds) {
+            EXPECT_EQ(after.substr(0, after.rfind(' ')), cases[i].reds);
+        }
+        if (cases[i].fullTable) {
+            EXPECT_EQ(after.substr(after.rfind(' ') + 1), "256\n");
         }
     }
     // Opaque everywhere: the bytes of the RGB file.
