@@ -38,6 +38,16 @@ enum class TIfExists : int { ieOverwrite, ieSkip, ieRename };
 // "Vraies couleurs".
 enum class TColorDepth : int { cdSame, cdMonochrome, cd16, cd256, cdTrueColor };
 
+// "Palette" of the indexed depths of the bitmap, TIFF, Targa and PNG outputs: "optimisée", a
+// palette made for each picture with Floyd-Steinberg error diffusion (black and white diffused
+// on luminance for "Monochrome"), or "fixe", the platform's fixed palettes (black and white by
+// luminance, the VGA 16 colours, the 6x6x6 cube and a grey ramp) by nearest colour.
+enum class TPaletteChoice : int { pcOptimized, pcFixed };
+
+// How an optimised palette is made, for every output: "octree", the octree quantizer as it is,
+// or "best", its palette refined by k-means and mapped by exact nearest colour.
+enum class TQuantizer : int { qtOctree, qtBest };
+
 // "Options JPEG".
 struct TJpegOptions {
     int PixelFormat = 0;      // 0: 24 bits, 1: 8 bits
@@ -71,6 +81,8 @@ struct TConversionOptions {
     int FormatIndex = 0;
     TSizeOptions Size;
     int ColorIndex = 0;
+    TPaletteChoice Palette = TPaletteChoice::pcOptimized;
+    TQuantizer Quantizer = TQuantizer::qtOctree;
     TJpegOptions Jpeg;
     bool JpegAccepted = false;       // the dialog's options are used only when it was accepted
     TMetafileOptions Metafile;

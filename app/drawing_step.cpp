@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/optimized_palette.h"
 #include "formats/platform/bitmap.h"
 #include "formats/platform/canvas.h"
 #include "formats/platform/color_profile.h"
@@ -64,8 +65,14 @@ std::unique_ptr<TBitmap> DrawOnNewTransparentBitmap(TGraphic& graphic, TTargetSi
     return bitmap;
 }
 
-void ApplyColorDepth(TBitmap& bitmap, int colorIndex) {
-    switch (static_cast<TColorDepth>(colorIndex)) {
+void ApplyColorDepth(TBitmap& bitmap, int colorIndex, TPaletteChoice palette, TQuantizer quantizer) {
+    const auto depth = static_cast<TColorDepth>(colorIndex);
+    const bool indexed = depth == TColorDepth::cdMonochrome || depth == TColorDepth::cd16 || depth == TColorDepth::cd256;
+    if (indexed && palette == TPaletteChoice::pcOptimized) {
+        ReduceToOptimizedPalette(bitmap, depth, quantizer);
+        return;
+    }
+    switch (depth) {
     case TColorDepth::cdSame: return;
     case TColorDepth::cdMonochrome: bitmap.SetPixelFormat(TPixelFormat::pf1bit); return;
     case TColorDepth::cd16: bitmap.SetPixelFormat(TPixelFormat::pf4bit); return;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/conversion_options.h"
 #include "app/target_size.h"
 
 namespace vermaline {
@@ -31,7 +32,10 @@ bool HasTransparency(const TGraphic& graphic);
 std::unique_ptr<TBitmap> DrawOnNewTransparentBitmap(TGraphic& graphic, TTargetSize size);
 
 // Sets the pixel format chosen in "Couleurs" (0 leaves the creation format; 1 pf1bit, 2 pf4bit,
-// 3 pf8bit, 4 pf24bit); any other index leaves the bitmap as it is.
-void ApplyColorDepth(TBitmap& bitmap, int colorIndex);
+// 3 pf8bit, 4 pf24bit); any other index leaves the bitmap as it is. The indexed formats take
+// the fixed palettes by nearest colour, or with pcOptimized a palette of the quantizer's with
+// error diffusion.
+void ApplyColorDepth(TBitmap& bitmap, int colorIndex, TPaletteChoice palette = TPaletteChoice::pcFixed,
+                     TQuantizer quantizer = TQuantizer::qtOctree);
 
 } // namespace vermaline

@@ -1,10 +1,16 @@
 #include "app/gif_output.h"
 
+#include <algorithm>
+#include <array>
+#include <vector>
+
 #include "app/drawing_step.h"
 #include "app/str_to_int.h"
 #include "formats/platform/bitmap.h"
 #include "formats/platform/replacing_file.h"
+#include "gif/gif_extensions.h"
 #include "gif/gif_image.h"
+#include "gif/gif_sub_image.h"
 
 namespace vermaline {
 
@@ -17,20 +23,112 @@ Enum ItemOr0(int index, Enum last) {
     return index >= 0 && index <= static_cast<int>(last) ? static_cast<Enum>(index) : static_cast<Enum>(0);
 }
 
+// A GIF pixel is either fully transparent or opaque: alpha below one half becomes transparent
+// (true in the returned mask), the rest is composited over the background colour. The bitmap
+// becomes that opaque 24-bit picture, with the background under the transparent pixels.
+std::vector<bool> FlattenKeepingMask(TBitmap& bitmap, uint32_t background) {
+    const int width = bitmap.Width(), height = bitmap.Height();
+    const int back[3] = {int(background & 0xFF), int(background >> 8 & 0xFF), int(background >> 16 & 0xFF)};
+    std::vector<bool> clear(static_cast<size_t>(width) * static_cast<size_t>(height));
+    TBitmap flat(width, height, TPixelFormat::pf24bit);
+    std::vector<uint8_t> bgra(static_cast<size_t>(width) * 4);
+    for (int y = 0; y < height; ++y) {
+        bitmap.ReadRowBGRA(y, bgra.data());
+        uint8_t* row = flat.ScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = &bgra[static_cast<size_t>(x) * 4];
+            const int alpha = p[3] < 128 ? 0 : p[3];
+            clear[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = alpha == 0;
+            for (int c = 0; c < 3; ++c)
+                row[3 * x + c] = static_cast<uint8_t>((p[c] * alpha + back[c] * (255 - alpha) + 127) / 255);
+        }
+    }
+    bitmap.Assign(flat);
+    return clear;
+}
+
+// Gives the masked pixels a colour-table index of their own and marks it transparent in a
+// Graphic Control Extension. The index is one no opaque pixel uses; when every one of 256 is
+// used, the least used colour gives its pixels to its nearest other entry and its place to
+// transparency. The entry takes the background colour, which viewers that ignore transparency
+// show instead.
+void MarkTransparent(TGIFSubImage& frame, const std::vector<bool>& clear, uint32_t background) {
+    std::array<uint64_t, 256> usage{};
+    const uint8_t* pixels = frame.PixelData();
+    for (size_t i = 0; i < clear.size(); ++i)
+        if (!clear[i]) ++usage[pixels[i]];
+    TGIFColorMap& table = frame.ColorMap();
+    const int count = table.EntryCount();
+    int t = 0;
+    while (t < count && usage[static_cast<size_t>(t)] > 0) ++t;
+    const TColor colour = RGB(background >> 16 & 0xFF, background >> 8 & 0xFF, background & 0xFF);
+    if (t == count && count < 256) {
+        table.Add(colour);
+    } else if (t == count) {
+        t = static_cast<int>(std::min_element(usage.begin(), usage.end()) - usage.begin());
+        const TGIFColor& gone = table.Entry(t);
+        int nearest = t == 0 ? 1 : 0;
+        int best = INT32_MAX;
+        for (int i = 0; i < count; ++i) {
+            const TGIFColor& e = table.Entry(i);
+            const int dr = e.Red - gone.Red, dg = e.Green - gone.Green, db = e.Blue - gone.Blue;
+            if (i != t && dr * dr + dg * dg + db * db < best) {
+                best = dr * dr + dg * dg + db * db;
+                nearest = i;
+            }
+        }
+        for (size_t i = 0; i < clear.size(); ++i)
+            if (frame.PixelData()[i] == t) frame.PixelData()[i] = static_cast<uint8_t>(nearest);
+    }
+    table.SetColor(t, colour);
+    for (size_t i = 0; i < clear.size(); ++i)
+        if (clear[i]) frame.PixelData()[i] = static_cast<uint8_t>(t);
+    auto control = std::make_unique<TGIFGraphicControlExtension>(frame);
+    TGIFGraphicControlExtension& gce = *control;
+    frame.Extensions().Add(std::move(control));
+    frame.SetControlExtension(&gce);
+    gce.SetTransparent(true);
+    gce.SetTransparentColorIndex(static_cast<uint8_t>(t));
+    frame.FreeBitmap();
+}
+
+// Cuts the colour table down to the smallest power of two entries (GIF allows 2 to 256) that
+// holds every index the pixels use; the code size follows the table. A table that would not
+// shrink is left as it is.
+void SizeColorTable(TGIFSubImage& frame) {
+    TGIFColorMap& table = frame.ColorMap();
+    const uint8_t* pixels = frame.PixelData();
+    const uint8_t highest = frame.PixelDataSize() > 0 ? *std::max_element(pixels, pixels + frame.PixelDataSize()) : 0;
+    int size = 2;
+    while (size <= highest) size *= 2;
+    if (size >= table.EntryCount()) return;
+    const std::vector<TGIFColor> kept(table.Data(), table.Data() + size);
+    table.ImportColorMap(kept.data(), size);
+}
+
 } // namespace
 
 void ApplyGifOptions(TGIFImage& image, const TConversionOptions& options) {
+    const bool best = options.Quantizer == TQuantizer::qtBest;
+    const TColorReduction optimized = best ? TColorReduction::rmQuantizeBest : TColorReduction::rmQuantize;
     switch (static_cast<TColorDepth>(options.ColorIndex)) {
     case TColorDepth::cdMonochrome: image.ColorReduction = TColorReduction::rmMonochrome; break;
     case TColorDepth::cd16:
-        image.ColorReduction = TColorReduction::rmQuantize;
+        image.ColorReduction = optimized;
         image.SetReductionBits(4);
         break;
     case TColorDepth::cd256:
-        image.ColorReduction = TColorReduction::rmQuantize;
+        image.ColorReduction = optimized;
         image.SetReductionBits(8);
         break;
-    default: break;  // "Identiques", "Vraies couleurs": the image's default reduction
+    default:
+        // "Identiques", "Vraies couleurs": the image's default reduction, or with the best
+        // quantizer the most colours a GIF holds.
+        if (best) {
+            image.ColorReduction = optimized;
+            image.SetReductionBits(8);
+        }
+        break;
     }
     if (!options.GifAccepted) return;
     const TGifOptions& gif = options.Gif;
@@ -40,11 +138,22 @@ void ApplyGifOptions(TGIFImage& image, const TConversionOptions& options) {
 }
 
 void WriteGifOutput(TGraphic& graphic, TTargetSize size, const TConversionOptions& options, const std::string& path) {
-    std::unique_ptr<TBitmap> bitmap = DrawOnNewBitmap(graphic, size, options.Background);
+    std::unique_ptr<TBitmap> bitmap;
+    std::vector<bool> clear;
+    if (HasTransparency(graphic)) {
+        bitmap = DrawOnNewTransparentBitmap(graphic, size);
+        clear = FlattenKeepingMask(*bitmap, options.Background);
+        // Without a transparent pixel the picture is drawn as every opaque source is.
+        if (std::find(clear.begin(), clear.end(), true) == clear.end()) clear.clear();
+    }
+    if (clear.empty()) bitmap = DrawOnNewBitmap(graphic, size, options.Background);
     TGIFImage gif;
     ApplyGifOptions(gif, options);
     gif.Assign(*bitmap);
     bitmap.reset();
+    TGIFSubImage& frame = *gif.Images().Image(0);
+    if (!clear.empty()) MarkTransparent(frame, clear, options.Background);
+    SizeColorTable(frame);
     TReplacingFile file(path, ReplacesExisting(options));
     gif.SaveToStream(file.Stream());
     file.Commit();

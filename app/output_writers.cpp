@@ -19,7 +19,7 @@ namespace {
 
 void WriteBitmap(TGraphic& graphic, TTargetSize size, const TConversionOptions& options, const std::string& path) {
     std::unique_ptr<TBitmap> bitmap = DrawOnNewBitmap(graphic, size, options.Background);
-    ApplyColorDepth(*bitmap, options.ColorIndex);
+    ApplyColorDepth(*bitmap, options.ColorIndex, options.Palette, options.Quantizer);
     TReplacingFile file(path, ReplacesExisting(options));
     bitmap->SaveToStream(file.Stream());
     file.Commit();
@@ -46,7 +46,7 @@ void WriteJpeg(TGraphic& graphic, TTargetSize size, const TConversionOptions& op
 
 void WriteTiff(TGraphic& graphic, TTargetSize size, const TConversionOptions& options, const std::string& path) {
     std::unique_ptr<TBitmap> bitmap = DrawOnNewBitmap(graphic, size, options.Background);
-    ApplyColorDepth(*bitmap, options.ColorIndex);
+    ApplyColorDepth(*bitmap, options.ColorIndex, options.Palette, options.Quantizer);
     TReplacingFile file(path, ReplacesExisting(options));
     WriteTiffToStream(file.Stream(), *bitmap);
     file.Commit();

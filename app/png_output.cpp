@@ -328,7 +328,7 @@ void WritePngOutput(TGraphic& graphic, TTargetSize size, const TConversionOption
         bitmap = DrawOnNewTransparentBitmap(graphic, size);
     } else {
         bitmap = DrawOnNewBitmap(graphic, size, options.Background);
-        ApplyColorDepth(*bitmap, options.ColorIndex);
+        ApplyColorDepth(*bitmap, options.ColorIndex, options.Palette, options.Quantizer);
     }
     TReplacingFile file(path, ReplacesExisting(options));
     SavePngToStream(*bitmap, file.Stream(), level);

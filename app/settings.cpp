@@ -7,7 +7,7 @@
 
 namespace vermaline {
 
-const std::array<TSettingValue, 31> kSettingValues = {{
+const std::array<TSettingValue, 33> kSettingValues = {{
     {TSetting::stSourceFolder, "DossierDepart", TSettingKind::skText},
     {TSetting::stDestinationFolder, "DossierArrivee", TSettingKind::skText},
     {TSetting::stScale, "Redimensionner", TSettingKind::skBoolean},
@@ -39,6 +39,8 @@ const std::array<TSettingValue, 31> kSettingValues = {{
     {TSetting::stGifDontAsk, "GIFNePlusDemander", TSettingKind::skBoolean},
     {TSetting::stMetafileDontAsk, "MetafichierNePlusDemander", TSettingKind::skBoolean},
     {TSetting::stPngDontAsk, "PNGNePlusDemander", TSettingKind::skBoolean},
+    {TSetting::stPalette, "Palette", TSettingKind::skInteger},
+    {TSetting::stQuantizer, "Quantificateur", TSettingKind::skInteger},
 }};
 
 namespace {

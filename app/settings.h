@@ -2,7 +2,8 @@
 // The options of the main window and of the JPEG, GIF and PNG dialogs, kept between runs as
 // values of one registry key: the seventeen of the first versions, then those of later options
 // (the PNG level, the size box, sub-folders, existing outputs, the background, the colours, the
-// size mode, the window's place, whether each dialog is shown at "&Convertir"). A store written
+// size mode, the window's place, whether each dialog is shown at "&Convertir", the palette and
+// the quantizer). A store written
 // by an earlier version lacks the later values only, and loading stops there with every earlier
 // value applied. They are loaded into the controls when the main window is first shown and
 // written back from them when it closes.
@@ -50,6 +51,8 @@ enum class TSetting : int {
     stGifDontAsk,          // of the GIF dialog
     stMetafileDontAsk,     // of the metafile dialog
     stPngDontAsk,          // of the PNG dialog
+    stPalette,             // "Palette" of "Couleurs": 0 optimised, 1 fixed
+    stQuantizer,           // the GIF dialog's optimised palette: 0 octree, 1 best
 };
 
 // Texts are registry strings; booleans (0 or 1, true when not 0) and integers are 32-bit
@@ -62,7 +65,7 @@ struct TSettingValue {
     TSettingKind Kind;
 };
 
-extern const std::array<TSettingValue, 31> kSettingValues;
+extern const std::array<TSettingValue, 33> kSettingValues;
 
 // The controls the values are loaded into and saved from, as they stand.
 class TSettingsWindow {

@@ -9,7 +9,7 @@ namespace vermaline {
 
 void WriteTargaOutput(TGraphic& graphic, TTargetSize size, const TConversionOptions& options, const std::string& path) {
     std::unique_ptr<TBitmap> bitmap = DrawOnNewBitmap(graphic, size, options.Background);
-    ApplyColorDepth(*bitmap, options.ColorIndex);
+    ApplyColorDepth(*bitmap, options.ColorIndex, options.Palette, options.Quantizer);
     TTargaGraphic targa;
     targa.Assign(*bitmap);
     bitmap.reset();

@@ -1,6 +1,7 @@
-// Reduces a 24-bit BMP with rmQuantize (8 bits) in every dither mode and writes each result,
-// expanded back to 24 bits, as <outdir>/<mode>.bmp; prints "<mode> <seconds>" per mode, the
-// time of ReduceColors alone. bench/reduce_quality.sh compares the results with ImageMagick.
+// Reduces a 24-bit BMP with rmQuantize and rmQuantizeBest (8 bits) in every dither mode and
+// writes each result, expanded back to 24 bits, as <outdir>/<quantizer>-<mode>.bmp; prints
+// "<quantizer>-<mode> <seconds>" per run, the time of ReduceColors alone.
+// bench/reduce_quality.sh reports their PSNR.
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -23,14 +24,18 @@ int main(int argc, char** argv) {
     try {
         TBitmap source;
         source.LoadFromFile(argv[1]);
-        for (const auto& [name, mode] : modes) {
-            const auto start = std::chrono::steady_clock::now();
-            auto result = ReduceColors(source, TColorReduction::rmQuantize, mode, 8, nullptr);
-            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-            result->SetPixelFormat(TPixelFormat::pf24bit);
-            result->SaveToFile(std::string(argv[2]) + "/" + name + ".bmp");
-            std::printf("%s %.3f\n", name, took.count());
-        }
+        const std::pair<const char*, TColorReduction> quantizers[] = {{"octree", TColorReduction::rmQuantize},
+                                                                       {"best", TColorReduction::rmQuantizeBest}};
+        for (const auto& [quantizer, reduction] : quantizers)
+            for (const auto& [name, mode] : modes) {
+                const auto start = std::chrono::steady_clock::now();
+                auto result = ReduceColors(source, reduction, mode, 8, nullptr);
+                const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+                result->SetPixelFormat(TPixelFormat::pf24bit);
+                const std::string run = std::string(quantizer) + "-" + name;
+                result->SaveToFile(std::string(argv[2]) + "/" + run + ".bmp");
+                std::printf("%s %.3f\n", run.c_str(), took.count());
+            }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

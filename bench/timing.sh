@@ -11,3 +11,10 @@ timed() {
 
 # Median of the numbers on standard input, one a line.
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# Processor time (user + system, children included) of a command or shell function, in seconds;
+# steadier than wall time on a machine that others share.
+cpu_timed() {
+  local TIMEFORMAT='%U %S'
+  { time "$@" >/dev/null 2>&1; } 2>&1 | awk '{ print $1 + $2 }'
+}

@@ -4,6 +4,7 @@
 #include "reduce/color_quantizer.h"
 #include "reduce/dib.h"
 #include "reduce/dither_engine.h"
+#include "reduce/exact_color_lookup.h"
 #include "reduce/fast_color_lookup.h"
 #include "reduce/five_by_three_ditherers.h"
 #include "reduce/floyd_steinberg_ditherer.h"
@@ -11,6 +12,7 @@
 #include "reduce/monochrome_lookup.h"
 #include "reduce/netscape_color_lookup.h"
 #include "reduce/palettes.h"
+#include "reduce/refined_palette.h"
 #include "reduce/steve_arche_ditherer.h"
 
 namespace vermaline {
@@ -53,6 +55,11 @@ TTarget CreateTarget(TColorReduction reduction, TBitmap& source, TDIBReader& rea
         t.palette = BuildOctreePaletteForBitmap(source, 256, kDepthBits, true);
         break;
     case TColorReduction::rmPalette: t.palette = CopyPalette(customPalette); break;
+    case TColorReduction::rmQuantizeBest:
+        if (reductionBits < 0 || reductionBits > 8) return t;
+        t.palette = BuildRefinedPalette(reader, int32_t(1) << reductionBits);
+        t.lookup = std::make_unique<TExactColorLookup>(t.palette);
+        return t;
     default: return t;
     }
     t.lookup = std::make_unique<TFastColorLookup>(t.palette);

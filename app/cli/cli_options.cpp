@@ -33,12 +33,26 @@ const char* const kHelpText =
     "                           donnent un PNG à palette) ; pour gif, mono donne noir et\n"
     "                           blanc, 16 et 256 une palette optimisée de 16 ou 256\n"
     "                           couleurs, same et true la palette web de 216 couleurs\n"
+    "      --palette optimized|fixed\n"
+    "                           palette de mono, 16 et 256 pour bmp, tif, tga et png :\n"
+    "                           optimisée pour chaque image, avec diffusion d'erreur\n"
+    "                           Floyd-Steinberg (par défaut), ou les palettes fixes (noir\n"
+    "                           et blanc, les 16 couleurs VGA, le cube 6x6x6) à la couleur\n"
+    "                           la plus proche\n"
+    "      --quantizer octree|best\n"
+    "                           construction des palettes optimisées, gif compris : octree\n"
+    "                           (par défaut, rapide), ou best, affinée par k-moyennes, à la\n"
+    "                           couleur exacte la plus proche (avec best, same et true\n"
+    "                           donnent un gif de 256 couleurs optimisées)\n"
     "      --jpeg-rate R        taux de compression JPEG de 0 à 100, comme la boîte\n"
     "                           « Options JPEG » : qualité 100 - R (par défaut qualité 90)\n"
     "      --jpeg-grayscale     JPEG en niveaux de gris\n"
     "      --gif-compression lzw|rle\n"
     "      --gif-dither nearest|floyd-steinberg|stucki|sierra|jajuni|stevenson-arce|burkes\n"
-    "      --gif-background N   couleur de fond (ses 8 bits de poids faible)\n"
+    "      --gif-background N   couleur de fond (ses 8 bits de poids faible) ;\n"
+    "                           le GIF garde la transparence de la source : un pixel\n"
+    "                           opaque à moins de moitié devient transparent, les autres\n"
+    "                           sont posés sur la couleur de --background\n"
     "      --png-level N        niveau de compression PNG de 0 (aucune) à 9 (la plus\n"
     "                           forte), comme la boîte « Options PNG » (par défaut 6) ;\n"
     "                           le PNG garde la transparence de la source (canal alpha)\n"
@@ -179,6 +193,12 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
          }},
         {"--size", [&](auto&, auto& v) { SetSize(o.Size, v); }},
         {"--colors", [&](auto& opt, auto& v) { o.ColorIndex = Choice(opt, v, {"same", "mono", "16", "256", "true"}); }},
+        {"--palette", [&](auto& opt, auto& v) {
+             o.Palette = static_cast<TPaletteChoice>(Choice(opt, v, {"optimized", "fixed"}));
+         }},
+        {"--quantizer", [&](auto& opt, auto& v) {
+             o.Quantizer = static_cast<TQuantizer>(Choice(opt, v, {"octree", "best"}));
+         }},
         {"--jpeg-rate", [&](auto& opt, auto& v) {
              const int32_t rate = Integer(opt, v);
              if (rate < 0 || rate > 100)

@@ -206,6 +206,17 @@ void TForm1::CreateOutputControls() {
     RadioGroup1 = Named(new TRadioGroup(kColoursGroup, Items(kColourItems), this, 2),
                         "RadioGroup1");
     RadioGroup1->SetItemIndex(0);
+    // The colour items leave the last cell of their second column free for the palette choice.
+    auto* palette = new QWidget(RadioGroup1);
+    auto* paletteRow = new QHBoxLayout(palette);
+    paletteRow->setContentsMargins(0, 0, 0, 0);
+    paletteRow->setSpacing(4);
+    paletteRow->addWidget(Named(new QLabel(kPalette, palette), "Label5"));
+    ComboBox2 = Named(new QComboBox(palette), "ComboBox2");
+    ComboBox2->addItems(Items(kPaletteItems));
+    SetHint(ComboBox2, kPaletteHint, THintDisplay::hdShown);
+    paletteRow->addWidget(ComboBox2, 1);
+    static_cast<QGridLayout*>(RadioGroup1->layout())->addWidget(palette, 2, 1);
 
     CheckBox1 = Named(new QCheckBox(kScale, this), "CheckBox1");
     CheckBox1->setChecked(true);
@@ -697,8 +708,11 @@ TConversionOptions TForm1::Options() {
     options.Size.Width = Utf8(Edit2->text());
     options.Size.Height = Utf8(Edit3->text());
     options.ColorIndex = RadioGroup1->ItemIndex();
+    options.Palette = ComboBox2->currentIndex() == 1 ? TPaletteChoice::pcFixed : TPaletteChoice::pcOptimized;
     if (form2_) options.Jpeg = form2_->Options();
     if (form3_) options.Gif = form3_->Options();
+    // The quantizer, chosen in the GIF dialog, builds the optimised palettes of every output.
+    if (form3_) options.Quantizer = form3_->Quantizer();
     if (form4_) options.Metafile = form4_->Options();
     if (form5_) options.Png = form5_->Options();
     // "Effacer" puts the sources in the desktop trash, so that a mistake can be undone.

@@ -124,6 +124,7 @@ public:
     TFilterComboBox* FilterComboBox2;
     QPushButton* BitBtn4;         // "&Options…", beside the format list
     TRadioGroup* RadioGroup1;     // "Couleurs"
+    QComboBox* ComboBox2;         // "Palette :" in "Couleurs": "optimisée", "fixe"
     QStatusBar* StatusBar1;
 
 protected:

@@ -52,13 +52,20 @@ TForm3::TForm3(QWidget* parent) : TOptionDialog("Form3", kForm3Caption, 369, 216
     colour->addWidget(UpDown1);
     colour->addStretch(1);
 
+    RadioGroup5 = new TRadioGroup(kQuantizer, Items(kQuantizerItems), this);
+    RadioGroup5->setObjectName("RadioGroup5");
+    RadioGroup5->SetItemIndex(0);
+    SetHint(RadioGroup5, kQuantizerHint, THintDisplay::hdStored);
+
     auto* left = new QVBoxLayout;
     left->setSpacing(6);
     left->addWidget(RadioGroup4);
     left->addWidget(RadioGroup2);
     left->addStretch(1);
     auto* right = new QVBoxLayout;
+    right->setSpacing(6);
     right->addWidget(group);
+    right->addWidget(RadioGroup5);
     right->addStretch(1);
     auto* body = new QHBoxLayout;
     body->setSpacing(8);
@@ -77,6 +84,10 @@ TGifOptions TForm3::Options() const {
     options.Version = RadioGroup4->ItemIndex();
     options.Color = Edit1->text().toStdString();
     return options;
+}
+
+TQuantizer TForm3::Quantizer() const {
+    return RadioGroup5->ItemIndex() == 1 ? TQuantizer::qtBest : TQuantizer::qtOctree;
 }
 
 } // namespace vermaline::gui

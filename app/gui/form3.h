@@ -14,10 +14,12 @@ class TForm3 : public TOptionDialog {
 public:
     explicit TForm3(QWidget* parent);
     TGifOptions Options() const;
+    TQuantizer Quantizer() const;
 
     TRadioGroup* RadioGroup4;   // "Version", always disabled
     TRadioGroup* RadioGroup2;   // "Compression"
     TRadioGroup* RadioGroup3;   // "Tramage"
+    TRadioGroup* RadioGroup5;   // "Palette optimisée": "Octree (rapide)", "Meilleure"
     QLineEdit* Edit1;           // the background colour number
     TUpDown* UpDown1;
 

@@ -67,6 +67,7 @@ public:
         if (setting == TSetting::stPngLevel) return form5_.SpinEdit1->value();
         if (setting == TSetting::stColorDepth) return form1_.RadioGroup1->ItemIndex();
         if (setting == TSetting::stSizeMode) return static_cast<int32_t>(form1_.SizeMode());
+        if (setting == TSetting::stPalette) return form1_.ComboBox2->currentIndex();
         return RadioGroup(setting)->ItemIndex();
     }
 
@@ -86,6 +87,10 @@ public:
         else if (setting == TSetting::stSizeMode)
             form1_.SetSizeMode(index >= 0 && index <= static_cast<int32_t>(TSizeMode::smFixed) ? static_cast<TSizeMode>(index)
                                                                                                 : TSizeMode::smSame);
+        else if (setting == TSetting::stPalette)
+            form1_.ComboBox2->setCurrentIndex(index == 1 ? 1 : 0);
+        else if (setting == TSetting::stQuantizer)
+            RadioGroup(setting)->SetItemIndex(index == 1 ? 1 : 0);
         else
             RadioGroup(setting)->SetItemIndex(index);
     }
@@ -136,6 +141,7 @@ private:
         case TSetting::stGifCompression: return form3_.RadioGroup2;
         case TSetting::stGifDither: return form3_.RadioGroup3;
         case TSetting::stGifVersion: return form3_.RadioGroup4;
+        case TSetting::stQuantizer: return form3_.RadioGroup5;
         default: throw std::invalid_argument("not an item setting");
         }
     }

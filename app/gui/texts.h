@@ -44,6 +44,11 @@ inline constexpr const char* kNoEnlargeHint = "Une image plus petite garde sa ta
 inline constexpr const char* kColoursGroup = "Couleurs";
 inline constexpr const char* kColourItems[] = {"Identiques", "Monochrome", "16 couleurs", "256 couleurs",
                                                "Vraies couleurs"};
+inline constexpr const char* kPalette = "Palette :";
+inline constexpr const char* kPaletteItems[] = {"optimisée", "fixe"};
+inline constexpr const char* kPaletteHint =
+    "Optimisée : une palette faite pour chaque image, avec diffusion d'erreur ; fixe : les palettes "
+    "standard, à la couleur la plus proche";
 inline constexpr const char* kScale = "Échelle";
 inline constexpr const char* kScaleHint = "Redimensionne l'image";
 inline constexpr const char* kVisualise = "Visualiser";
@@ -120,6 +125,9 @@ inline constexpr const char* kDitherHint = "Choisit le mode utilisé pour rédui
 inline constexpr const char* kTransparency = "Transparence";
 inline constexpr const char* kTransparencyHint = "Choisit la couleur de transparence (0-255)";
 inline constexpr const char* kColour = "Couleur :";
+inline constexpr const char* kQuantizer = "Palette optimisée";
+inline constexpr const char* kQuantizerItems[] = {"Octree (rapide)", "Meilleure"};
+inline constexpr const char* kQuantizerHint = "Construit les palettes optimisées : octree, ou affinée par k-moyennes";
 
 // ---- "Propriétés du métafichier"
 inline constexpr const char* kForm4Caption = "Propriétés du métafichier";

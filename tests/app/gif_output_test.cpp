@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -222,14 +223,22 @@ TEST(GifOutput, PillowAndGiflibReadTheIndicesAndColoursOfOurReduction) {
         distinct.insert(expected.indices);
         const std::vector<uint8_t> bytes = test::ReadFile(files[i].path);
         ASSERT_GT(bytes.size(), 23u);
-        EXPECT_EQ(bytes[10], 0x77) << "no global table";
-        EXPECT_EQ(bytes[22], 0x87) << "a local table of 256 entries";
+        // The local table is the smallest power of two that holds every index used; the
+        // screen's colour resolution follows it, and there is no global table.
+        const int highest = *std::max_element(expected.indices.begin(), expected.indices.end());
+        size_t entries = 2;
+        while (entries <= size_t(highest)) entries *= 2;
+        const int bits = std::countr_zero(entries);
+        EXPECT_EQ(bytes[10], 0x11 * (bits - 1)) << "no global table";
+        EXPECT_EQ(bytes[22], 0x80 | (bits - 1)) << "a local table of " << entries << " entries";
+        EXPECT_EQ(bytes.at(23 + 3 * entries), std::max(2, std::countr_zero(entries))) << "the LZW code size";
 
         EXPECT_EQ(pillow[i].width, 61);
         EXPECT_EQ(pillow[i].height, 37);
         EXPECT_EQ(pillow[i].indices, expected.indices);
-        ASSERT_GE(pillow[i].palette.size(), expected.palette.size());
-        EXPECT_TRUE(std::equal(expected.palette.begin(), expected.palette.end(), pillow[i].palette.begin()));
+        ASSERT_GE(pillow[i].palette.size(), entries);
+        EXPECT_TRUE(std::equal(expected.palette.begin(), expected.palette.begin() + std::ptrdiff_t(entries),
+                               pillow[i].palette.begin()));
 
         const GiflibView giflib = Giflib(files[i].path);
         EXPECT_EQ(giflib.indices, expected.indices);

@@ -9,6 +9,8 @@
 #include <QRadioButton>
 
 #include "app/gui/filter_combo_box.h"
+#include "app/gui/form3.h"
+#include "app/gui/radio_group.h"
 #include "tests/gui/gui_fixture.h"
 
 namespace vermaline::gui::test {
@@ -63,6 +65,31 @@ TEST_F(GuiTest, SubfoldersAndExistingOutputs) {
     EXPECT_EQ(statuses.back(), "Conversion terminée : 0 fichier converti, 3 ignorés");
     EXPECT_EQ(vermaline::test::ReadFile(Out("un/b.tif")), before);
     EXPECT_EQ(Capture("cd " + destination + " && find . -type f | wc -l"), "6\n");
+}
+
+// "Palette : fixe" in "Couleurs" and the GIF dialog's "Meilleure" give the files of
+// vermaline-convert --palette fixed and --quantizer best; the defaults, those of neither.
+TEST_F(GuiTest, ThePaletteAndQuantizerChoicesAreTheCommandLines) {
+    WriteGradient(In("a.bmp"), 64, 48);
+    Open({"a.bmp"});
+    Form().RadioGroup1->SetItemIndex(2);   // "16 couleurs"
+    const struct {
+        int palette, quantizer;
+        const char* arguments;
+    } cases[] = {{0, 0, ""}, {1, 0, "--palette fixed"}, {0, 1, "--quantizer best"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        Form().ComboBox2->setCurrentIndex(c.palette);
+        forms.Form3->RadioGroup5->SetItemIndex(c.quantizer);
+        std::filesystem::remove(Out("a.bmp"));
+        Convert();
+        ASSERT_TRUE(problems.empty()) << problems.front();
+        const std::string cli = vermaline::test::TempDir();
+        ASSERT_EQ(vermaline::test::Run(std::string(VERMALINE_CONVERT) + " -q -c 16 " + c.arguments + " -o " + cli + " " +
+                                       In("a.bmp")),
+                  0);
+        EXPECT_EQ(vermaline::test::ReadFile(Out("a.bmp")), vermaline::test::ReadFile(cli + "/a.bmp"));
+    }
 }
 
 } // namespace

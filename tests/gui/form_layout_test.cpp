@@ -109,6 +109,13 @@ TEST_F(Layout, MainWindowControls) {
     QStringList colours;
     for (int i = 0; i < f.RadioGroup1->Count(); ++i) colours << f.RadioGroup1->Item(i)->text();
     EXPECT_EQ(colours, QStringList({"Identiques", "Monochrome", "16 couleurs", "256 couleurs", "Vraies couleurs"}));
+    // "Palette :" sits in the "Couleurs" group, "optimisée" first and chosen.
+    EXPECT_TRUE(f.RadioGroup1->isAncestorOf(f.ComboBox2));
+    EXPECT_EQ(f.findChild<QLabel*>("Label5")->text(), "Palette :");
+    EXPECT_EQ(f.ComboBox2->currentIndex(), 0);
+    EXPECT_EQ(f.ComboBox2->count(), 2);
+    EXPECT_EQ(f.ComboBox2->itemText(0), "optimisée");
+    EXPECT_EQ(f.ComboBox2->itemText(1), "fixe");
 }
 
 TEST_F(Layout, FilterTextsVerbatim) {
@@ -232,6 +239,10 @@ TEST_F(Layout, OptionDialogs) {
     EXPECT_EQ(g.RadioGroup4->ItemIndex(), 2);
     EXPECT_EQ(g.RadioGroup3->Count(), 7);
     EXPECT_EQ(g.RadioGroup3->Item(5)->text(), "Stevenson-Arce");
+    EXPECT_EQ(g.RadioGroup5->title(), "Palette optimisée");
+    EXPECT_EQ(g.RadioGroup5->Item(0)->text(), "Octree (rapide)");
+    EXPECT_EQ(g.RadioGroup5->Item(1)->text(), "Meilleure");
+    EXPECT_EQ(g.Quantizer(), TQuantizer::qtOctree);
     EXPECT_EQ(g.Edit1->text(), "0");
     g.Edit1->setText("254");
     g.UpDown1->Step(1);

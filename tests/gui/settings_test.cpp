@@ -362,6 +362,8 @@ TEST_F(Settings, TheLaterOptionsSurviveARestart) {
     // "Ne plus demander" in the JPEG and metafile dialogs, not in the GIF and PNG ones.
     forms.Form2->DontAskAgain->setChecked(true);
     forms.Form4->DontAskAgain->setChecked(true);
+    Form().ComboBox2->setCurrentIndex(1);
+    forms.Form3->RadioGroup5->SetItemIndex(1);
     ASSERT_TRUE(Form().close());
     const std::string text = StoreText();
     for (const char* line : {"\"ConserverProportions\"=dword:00000001", "\"NePasAgrandir\"=dword:00000001",
@@ -369,8 +371,11 @@ TEST_F(Settings, TheLaterOptionsSurviveARestart) {
                              "\"CouleurFond\"=dword:00123456", "\"Couleurs\"=dword:00000003",
                              "\"ModeTaille\"=dword:00000002", "\"JPEGNePlusDemander\"=dword:00000001",
                              "\"GIFNePlusDemander\"=dword:00000000", "\"MetafichierNePlusDemander\"=dword:00000001",
-                             "\"PNGNePlusDemander\"=dword:00000000"})
+                             "\"PNGNePlusDemander\"=dword:00000000", "\"Palette\"=dword:00000001",
+                             "\"Quantificateur\"=dword:00000001"})
         EXPECT_NE(text.find(std::string("\r\n") + line + "\r\n"), std::string::npos) << line;
+    EXPECT_LT(text.find("\"CouleurFond\""), text.find("\"Palette\""));
+    EXPECT_LT(text.find("\"Palette\""), text.find("\"Quantificateur\""));
     Restart();
     EXPECT_TRUE(Form().CheckBox4->isChecked());
     EXPECT_TRUE(Form().CheckBox5->isChecked());
@@ -385,6 +390,9 @@ TEST_F(Settings, TheLaterOptionsSurviveARestart) {
     EXPECT_TRUE(forms.Form4->DontAskAgain->isChecked());
     EXPECT_FALSE(forms.Form5->DontAskAgain->isChecked());
 
+    EXPECT_EQ(Form().ComboBox2->currentIndex(), 1);
+    EXPECT_EQ(forms.Form3->RadioGroup5->ItemIndex(), 1);
+
     // Numbers that name no item give the first ones.
     {
         TRegistry registry;
@@ -396,6 +404,19 @@ TEST_F(Settings, TheLaterOptionsSurviveARestart) {
     EXPECT_EQ(Form().RadioGroup1->ItemIndex(), 0);
     EXPECT_TRUE(Form().RadioButton1->isChecked());
     EXPECT_FALSE(Form().Edit2->isEnabled());
+
+    // A store of the versions before them ends at "CouleurFond": everything else is loaded and
+    // the palette stays "optimisée", the quantizer the octree.
+    std::filesystem::remove(TRegistry::DefaultFileName());
+    TStored earlier = stored;
+    for (const char* name : {"ConserverProportions", "NePasAgrandir", "SousDossiers", "SiSortieExiste"})
+        earlier.emplace_back(name, int32_t(1));
+    earlier.emplace_back("CouleurFond", int32_t(0x10203));
+    WriteStore(earlier);
+    Restart();
+    EXPECT_EQ(Form().Background(), 0x10203u);
+    EXPECT_EQ(Form().ComboBox2->currentIndex(), 0);
+    EXPECT_EQ(forms.Form3->RadioGroup5->ItemIndex(), 0);
 }
 
 TEST_F(Settings, TheWindowComesBackWhereItWasLeftAndOnAScreen) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "reduce/exact_color_lookup.h"
 #include "reduce/fast_color_lookup.h"
 #include "reduce/gray_scale_lookup.h"
 #include "reduce/monochrome_lookup.h"
@@ -113,6 +116,40 @@ TEST(FastLookup, DistanceIsTheSumOfDifferencesAndTiesGoToTheLowerIndex) {
     // Two entries in one cell: the lower index keeps it.
     TFastColorLookup shared(Palette({{200, 0, 0, 0}, {201, 1, 2, 0}, {200, 0, 0, 0}}));
     EXPECT_EQ(Map(shared, 201, 1, 2).index, 0);
+}
+
+// The exact lookup answers as a full search does (squared distance, first of equals), for any
+// cell width, whatever the order of the colours: palettes of one entry, of repeated entries, of
+// 16 and of 256 random colours, asked about random colours, every palette colour and the corners.
+TEST(ExactLookup, AnswersAsAFullSearch) {
+    std::mt19937 random(4711);
+    const auto randomPalette = [&](size_t n) {
+        std::vector<TPaletteEntry> p(n);
+        for (TPaletteEntry& e : p) e = {uint8_t(random()), uint8_t(random()), uint8_t(random()), 0};
+        return p;
+    };
+    std::vector<TPaletteEntry> repeated = randomPalette(8);
+    repeated.insert(repeated.end(), repeated.begin(), repeated.end());
+    const std::vector<std::vector<TPaletteEntry>> palettes = {
+        {{10, 200, 30, 0}}, repeated, randomPalette(16), randomPalette(256),
+        {{0, 0, 0, 0}, {8, 8, 8, 0}, {255, 255, 255, 0}, {128, 128, 128, 0}}};
+    for (const auto& palette : palettes)
+        for (int cellBits : {1, 3, 4, 8}) {
+            SCOPED_TRACE(std::to_string(palette.size()) + " entries, cell bits " + std::to_string(cellBits));
+            TExactColorLookup lookup(std::span<const TPaletteEntry>(palette), cellBits);
+            ASSERT_EQ(lookup.PaletteSize(), int(palette.size()));
+            std::vector<TPaletteEntry> asked = palette;
+            for (int i = 0; i < 3000; ++i) asked.push_back({uint8_t(random()), uint8_t(random()), uint8_t(random()), 0});
+            for (int corner = 0; corner < 8; ++corner)
+                asked.push_back({uint8_t(corner & 4 ? 255 : 0), uint8_t(corner & 2 ? 255 : 0), uint8_t(corner & 1 ? 255 : 0), 0});
+            for (const TPaletteEntry& c : asked) {
+                const int expected = int(GetNearestPaletteIndex(palette, c.peRed, c.peGreen, c.peBlue));
+                const TPaletteEntry& e = palette[size_t(expected)];
+                ASSERT_EQ(Map(lookup, c.peRed, c.peGreen, c.peBlue), (Mapped{expected, e.peRed, e.peGreen, e.peBlue}))
+                    << int(c.peRed) << "," << int(c.peGreen) << "," << int(c.peBlue);
+            }
+        }
+    EXPECT_EQ(TExactColorLookup(HPALETTE{}).PaletteSize(), 0);
 }
 
 TEST(FastLookup, NullPaletteIsUnusable) {

@@ -13,7 +13,8 @@ namespace {
 constexpr TColorReduction kReductions[] = {
     TColorReduction::rmWindows20, TColorReduction::rmWindows256, TColorReduction::rmWindowsGray,
     TColorReduction::rmMonochrome, TColorReduction::rmGrayScale, TColorReduction::rmNetscape,
-    TColorReduction::rmQuantize, TColorReduction::rmQuantizeWindows, TColorReduction::rmPalette};
+    TColorReduction::rmQuantize, TColorReduction::rmQuantizeWindows, TColorReduction::rmPalette,
+    TColorReduction::rmQuantizeBest};
 constexpr TDitherMode kDitherModes[] = {TDitherMode::dmNearest,   TDitherMode::dmFloydSteinberg, TDitherMode::dmStucki,
                                         TDitherMode::dmSierra,    TDitherMode::dmJaJuNI,         TDitherMode::dmSteveArche,
                                         TDitherMode::dmBurkes};
@@ -97,6 +98,41 @@ TEST(ReduceColors, QuantizedPaletteHasTwoToTheBitsEntries) {
     }
 }
 
+// The best quantizer: a palette of 2^bits entries nearer the image than the octree's (smaller
+// squared error), every pixel on the exact nearest entry without dithering, and the same result
+// from the same pixels.
+TEST(ReduceColors, BestRefinesTheOctreePaletteAndMapsExactly) {
+    const auto squaredError = [](const TBitmap& source, const TBitmap& result) {
+        int64_t total = 0;
+        for (int y = 0; y < source.Height(); ++y)
+            for (int x = 0; x < source.Width(); ++x) {
+                const TPaletteEntry& e = result.PaletteEntries()[Index(result, x, y)];
+                const TColor c = source.GetPixel(x, y);
+                const int dr = e.peRed - GetRValue(c), dg = e.peGreen - GetGValue(c), db = e.peBlue - GetBValue(c);
+                total += dr * dr + dg * dg + db * db;
+            }
+        return total;
+    };
+    for (int bits : {1, 4, 8}) {
+        SCOPED_TRACE(bits);
+        const auto source = Photo(96, 64);
+        const auto octree = ReduceColors(*source, TColorReduction::rmQuantize, TDitherMode::dmNearest, bits, nullptr);
+        const auto best = ReduceColors(*source, TColorReduction::rmQuantizeBest, TDitherMode::dmNearest, bits, nullptr);
+        const auto again = ReduceColors(*source, TColorReduction::rmQuantizeBest, TDitherMode::dmNearest, bits, nullptr);
+        EXPECT_LT(squaredError(*source, *best), squaredError(*source, *octree));
+        const auto palette = best->PaletteEntries().first(size_t(1) << bits);
+        for (int y = 0; y < 64; ++y) {
+            ASSERT_TRUE(std::equal(best->ScanLine(y), best->ScanLine(y) + 96, again->ScanLine(y))) << y;
+            for (int x = 0; x < 96; ++x) {
+                const TColor c = source->GetPixel(x, y);
+                ASSERT_EQ(Index(*best, x, y), int(GetNearestPaletteIndex(palette, GetRValue(c), GetGValue(c), GetBValue(c))))
+                    << x << "," << y;
+            }
+        }
+        EXPECT_TRUE(std::ranges::equal(best->PaletteEntries(), again->PaletteEntries()));
+    }
+}
+
 TEST(ReduceColors, QuantizeWindowsKeepsTheStaticColoursAtBothEnds) {
     const auto sourceOwner = Photo(32, 32);
     TBitmap& source = *sourceOwner;
@@ -164,10 +200,12 @@ TEST(ReduceColors, InvalidValuesGiveAnEmptyBitmap) {
     const Case cases[] = {
         {"dither mode 7", TColorReduction::rmNetscape, TDitherMode(7), 8},
         {"dither mode 255", TColorReduction::rmQuantize, TDitherMode(255), 8},
-        {"reduction 10", TColorReduction(10), TDitherMode::dmNearest, 8},
+        {"reduction 11", TColorReduction(11), TDitherMode::dmNearest, 8},
         {"null custom palette", TColorReduction::rmPalette, TDitherMode::dmNearest, 8},
         {"9 reduction bits", TColorReduction::rmQuantize, TDitherMode::dmNearest, 9},
         {"negative reduction bits", TColorReduction::rmQuantize, TDitherMode::dmNearest, -1},
+        {"9 reduction bits, best", TColorReduction::rmQuantizeBest, TDitherMode::dmNearest, 9},
+        {"negative reduction bits, best", TColorReduction::rmQuantizeBest, TDitherMode::dmNearest, -1},
     };
     for (const Case& c : cases) {
         TBitmap source(5, 5, TPixelFormat::pf8bit);
