@@ -79,6 +79,8 @@ for file in rgb palette; do
   ours=$(cpu_median "$cli" --info "$png")
   row "PNG $file $size, décodage" "$ours" Pillow "$(cpu_median /usr/bin/python3 -c "from PIL import Image; Image.open('$png').load()")"
   row "PNG $file $size, décodage" "$ours" ImageMagick "$(cpu_median convert "$png" ppm:-)"
+  # vips decodes on demand: its average of every pixel reads the whole image.
+  row "PNG $file $size, décodage" "$ours" vips "$(cpu_median vips avg "$png")"
 done
 
 convert "$work/rgb.png" -type TrueColor -compress None "$work/none.tif"

@@ -12,6 +12,10 @@ namespace vermaline {
 inline constexpr uint64_t kMaxImagePixels = uint64_t(1) << 28;
 inline constexpr uint64_t kMaxImageBytes = uint64_t(4) << 30;
 
+// Largest inflated image data a reader holds whole beside its bitmap to inflate it in one piece,
+// which is about twice as fast as inflating it row by row; larger images go row by row.
+inline constexpr uint64_t kMaxWholeInflateBytes = uint64_t(64) << 20;
+
 // Largest output per input byte of the compressions whose expansion the format bounds. A decoder
 // whose claimed output exceeds input × ratio is fed a damaged or hostile file.
 inline constexpr uint64_t kMaxDeflateExpansion = 1032;   // zlib's ceiling for one stream

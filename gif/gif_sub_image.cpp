@@ -73,8 +73,10 @@ void TGIFSubImage::SetBounds(int i, int value) {
 
 void TGIFSubImage::DoSetBounds(int left, int top, int width, int height) {
     if (left < 0 || top < 0 || width < 0 || height < 0 || left > 0xFFFF || top > 0xFFFF || width > 0xFFFF ||
-        height > 0xFFFF || !ImageSizeAllowed(width, height, 8))
+        height > 0xFFFF)
         RaiseGifError(sBadDimension);
+    // A frame too large to hold is refused as every reader refuses such an image.
+    CheckImageSize(width, height, 8);
     const bool resized = width != Width() || height != Height();
     descriptor_.Left = static_cast<uint16_t>(left);
     descriptor_.Top = static_cast<uint16_t>(top);
@@ -147,7 +149,7 @@ void TGIFSubImage::Clear() {
 // ---- Image data ------------------------------------------------------------------------------
 
 void TGIFSubImage::Decompress(TStream& stream) {
-    if (!ImageSizeAllowed(Width(), Height(), 8)) RaiseGifError(sBadDimension);
+    CheckImageSize(Width(), Height(), 8);
     NewImage();
     // Pixels the data does not reach show the transparent colour, or colour 0.
     if (transparentFlag_ && controlExtension_ && !pixels_.empty())

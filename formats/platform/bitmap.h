@@ -9,6 +9,7 @@
 
 #include "formats/decoding_limits.h"
 #include "formats/platform/graphic.h"
+#include "formats/platform/large_buffer.h"
 
 namespace vermaline {
 
@@ -121,7 +122,7 @@ private:
     int height_ = 0;
     TPixelFormat format_ = TPixelFormat::pfDevice;
     size_t stride_ = 0;
-    std::vector<uint8_t> pixels_;
+    std::vector<uint8_t, TLargeBufferAllocator<uint8_t>> pixels_;
     std::vector<TPaletteEntry> palette_;
     bool alpha_ = false;
     TColor transparentColor_ = clDefault;

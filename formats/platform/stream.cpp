@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "formats/platform/exceptions.h"
 #include "formats/platform/file_errors.h"
 
@@ -98,6 +100,10 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
 }
 
 int64_t TFileStream::Size() {
+    // A file opened for reading only is asked its size: seeking to the end and back would throw
+    // away the read buffer, and readers ask before most reads.
+    struct stat status {};
+    if (!writing_ && fstat(fileno(file_), &status) == 0) return static_cast<int64_t>(status.st_size);
     const int64_t position = static_cast<int64_t>(ftello(file_));
     fseeko(file_, 0, SEEK_END);
     const int64_t size = static_cast<int64_t>(ftello(file_));

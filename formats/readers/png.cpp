@@ -8,6 +8,7 @@
 
 #include "formats/byte_view.h"
 #include "formats/decoding_limits.h"
+#include "formats/readers/png_filters.h"
 
 namespace vermaline {
 
@@ -53,36 +54,6 @@ std::optional<uint8_t> ScaledSample(uint32_t value, uint8_t depth) {
 }
 
 } // namespace
-
-uint8_t PaethPredictor(uint8_t a, uint8_t b, uint8_t c) {
-    const int p = int(a) + int(b) - int(c);
-    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc) return a;
-    return pb <= pc ? b : c;
-}
-
-void ApplyFilter(uint8_t filterType, uint8_t* line, const uint8_t* previous, uint32_t bpp, size_t n) {
-    const size_t lead = std::min<size_t>(bpp, n);
-    switch (filterType) {
-    case 1:  // Sub
-        for (size_t i = bpp; i < n; ++i) line[i] = uint8_t(line[i] + line[i - bpp]);
-        break;
-    case 2:  // Up
-        for (size_t i = 0; i < n; ++i) line[i] = uint8_t(line[i] + previous[i]);
-        break;
-    case 3:  // Average
-        for (size_t i = 0; i < lead; ++i) line[i] = uint8_t(line[i] + (previous[i] >> 1));
-        for (size_t i = bpp; i < n; ++i) line[i] = uint8_t(line[i] + ((line[i - bpp] + previous[i]) >> 1));
-        break;
-    case 4:  // Paeth
-        for (size_t i = 0; i < lead; ++i) line[i] = uint8_t(line[i] + previous[i]);
-        for (size_t i = bpp; i < n; ++i)
-            line[i] = uint8_t(line[i] + PaethPredictor(line[i - bpp], previous[i], previous[i - bpp]));
-        break;
-    default:  // 0 (None) and unknown types leave the line as it is
-        break;
-    }
-}
 
 void LoadPngImage(TStream& stream, TBitmap& bitmap) {
     TPNGGraphic png;
@@ -147,21 +118,51 @@ bool TPNGGraphic::LoadAndSwapHeader() {
     return true;
 }
 
-void TPNGGraphic::ReadDataAndCheckCRC() {
+template <class Bytes>
+void TPNGGraphic::AppendDataAndCheckCRC(Bytes& data) {
     TStreamBytes bytes(*SourceStream, nullptr, Truncated);
     const uint64_t length = ChunkHeader.DataLength;
     if (length > bytes.Remaining()) bytes.Fail();
-    ChunkData.resize(static_cast<size_t>(length));
-    bytes.Read(ChunkData.data(), length);
+    const size_t start = data.size();
+    data.resize(start + static_cast<size_t>(length));
+    bytes.Read(data.data() + start, length);
     const uint32_t stored = bytes.ReadU32BE();
-    ChunkCRC = Crc(ChunkCRC, ChunkData.data(), ChunkData.size());
+    ChunkCRC = Crc(ChunkCRC, data.data() + start, static_cast<size_t>(length));
     if (ChunkCRC != stored) Fail(vsInvalidCRC);
+}
+
+void TPNGGraphic::ReadDataAndCheckCRC() {
+    ChunkData.clear();
+    AppendDataAndCheckCRC(ChunkData);
 }
 
 void TPNGGraphic::SkipChunk() {
     // Chunks we do not read are not checked; a cut-off one simply ends the file.
     const int64_t end = std::min(SourceStream->Position() + int64_t(ChunkHeader.DataLength) + 4, SourceStream->Size());
     SourceStream->SetPosition(end);
+}
+
+TPNGGraphic::TChunkMark TPNGGraphic::Mark() const {
+    return {SourceStream->Position(), ChunkHeader, ChunkLoaded, ChunkCRC};
+}
+
+void TPNGGraphic::ReturnTo(const TChunkMark& mark) {
+    SourceStream->SetPosition(mark.Position);
+    ChunkHeader = mark.Header;
+    ChunkLoaded = mark.Loaded;
+    ChunkCRC = mark.CRC;
+}
+
+uint64_t TPNGGraphic::IdatRunBytes() {
+    const TChunkMark mark = Mark();
+    uint64_t total = 0;
+    while (ChunkLoaded && IsChunk("IDAT")) {
+        total += ChunkHeader.DataLength;
+        SkipChunk();
+        LoadAndSwapHeader();
+    }
+    ReturnTo(mark);
+    return total;
 }
 
 bool TPNGGraphic::ReadImageProperties(TStream& stream, uint32_t imageIndex) {
@@ -246,8 +247,6 @@ void TPNGGraphic::LoadFromStream(TStream& stream) {
             graphic.ChunkDataLeft = {};
         }
     } scope{*this};
-    InflateDecoder = std::make_unique<TLZ77Decoder>(Z_PARTIAL_FLUSH, false);
-    InflateDecoder->DecodeInit();
 
     const uint8_t colorType = Header[9], depth = Header[8];
     bool more = LoadAndSwapHeader();
@@ -355,12 +354,104 @@ uint32_t TPNGGraphic::SetupColorDepth(uint8_t colorType, uint8_t bitDepth) {
     return std::max<uint32_t>(pixelBytes, 1);
 }
 
+namespace {
+
+// Bytes of a row of the given pixels, without its filter byte.
+uint64_t RowBytes(uint64_t columns, uint8_t depth, uint32_t samples) {
+    return PackedRowBytes(static_cast<int64_t>(columns), depth) * samples;
+}
+
+// Pixels of an Adam7 pass in a row of the given width (0 when the pass has none).
+uint64_t PassColumns(const TPass& pass, uint32_t width) {
+    if (pass.StartColumn >= width) return 0;
+    return (uint64_t(width) + pass.ColumnStep - pass.StartColumn - 1) / pass.ColumnStep;
+}
+
+// Bytes of the whole inflated image data: every row of every pass with its filter byte.
+uint64_t InflatedBytes(uint32_t width, uint32_t height, uint8_t depth, uint32_t samples, bool interlaced) {
+    if (!interlaced) return (RowBytes(width, depth, samples) + 1) * height;
+    uint64_t total = 0;
+    for (const TPass& pass : kPasses) {
+        const uint64_t columns = PassColumns(pass, width);
+        if (columns == 0 || pass.StartRow >= height) continue;
+        const uint64_t rows = (height - pass.StartRow + pass.RowStep - 1) / pass.RowStep;
+        total += (RowBytes(columns, depth, samples) + 1) * rows;
+    }
+    return total;
+}
+
+} // namespace
+
+void TPNGGraphic::CheckStreamFillsImage(uint64_t inflatedBytes) {
+    const TChunkMark mark = Mark();
+    std::vector<uint8_t> packed;
+    while (ChunkLoaded && IsChunk("IDAT")) {
+        AppendDataAndCheckCRC(packed);
+        LoadAndSwapHeader();
+    }
+    // Inflated into a small window, only counted.
+    TLZ77Decoder probe(Z_PARTIAL_FLUSH, false);
+    probe.DecodeInit();
+    std::vector<uint8_t> window(64 << 10);
+    std::span<const uint8_t> input = packed;
+    uint64_t produced = 0;
+    for (;;) {
+        std::span<uint8_t> output = window;
+        probe.Decode(input, output, static_cast<int64_t>(input.size()), static_cast<int64_t>(output.size()));
+        produced += window.size() - output.size();
+        if (probe.InflateResult() == Z_STREAM_END) {
+            if (produced < inflatedBytes) Fail(vsCompression);
+            break;
+        }
+        // Damaged data is reported where the rows reach it; data cut short leaves zeros.
+        if (probe.InflateResult() != Z_OK || output.size() == window.size()) break;
+    }
+    ReturnTo(mark);
+}
+
+std::unique_ptr<TLargeBuffer> TPNGGraphic::InflateIdatRun(uint64_t packedBytes, uint64_t inflatedBytes) {
+    std::vector<uint8_t, TLargeBufferAllocator<uint8_t>> packed;
+    packed.reserve(static_cast<size_t>(
+        std::min<uint64_t>(packedBytes, static_cast<uint64_t>(SourceStream->Size() - SourceStream->Position()))));
+    while (ChunkLoaded && IsChunk("IDAT")) {
+        AppendDataAndCheckCRC(packed);
+        LoadAndSwapHeader();
+    }
+    auto inflated = std::make_unique<TLargeBuffer>(static_cast<size_t>(inflatedBytes));
+    std::span<const uint8_t> input = packed;
+    std::span<uint8_t> output(inflated->data(), inflated->size());
+    InflateDecoder->Decode(input, output, static_cast<int64_t>(input.size()), static_cast<int64_t>(output.size()));
+    const int result = InflateDecoder->InflateResult();
+    // A stream that ends before the image does is a fault; bytes after its end are ignored, as
+    // libpng ignores them.
+    if (result == Z_STREAM_END && !output.empty()) Fail(vsCompression);
+    if (result != Z_STREAM_END && result != Z_OK) Fail(vsCompression);
+    // Cut short: what was not decoded is zero.
+    std::fill(output.begin(), output.end(), uint8_t(0));
+    return inflated;
+}
+
 void TPNGGraphic::LoadIDAT() {
     TProgressPhase transfering(*this, vsTransfering, ImageProperties.ImageWidth);
     const uint8_t colorType = Header[9], depth = Header[8];
     if (!ColorDepthSet) PixelBytes = SetupColorDepth(colorType, depth);
     const uint32_t samples = depth == 16 ? PixelBytes / 2 : PixelBytes;
     const uint32_t width = ImageProperties.ImageWidth, height = ImageProperties.ImageHeight;
+    const bool interlaced = ImageProperties.IsInterlaced;
+
+    // Checked before anything the size of the image is allocated.
+    CheckImageSize(width, height, vermaline::BitsPerPixel(Transparency.Active() ? TPixelFormat::pf32bit : Format));
+    const uint64_t inflatedBytes = InflatedBytes(width, height, depth, samples, interlaced);
+    const uint64_t packedBytes = IdatRunBytes();
+    // zlib expands its data at most 1032 times: a run too short to fill the image is either cut
+    // short (the rows it does not reach are zeros) or a stream that ends early, refused here.
+    if (!WithinExpansion(packedBytes, inflatedBytes, kMaxDeflateExpansion)) CheckStreamFillsImage(inflatedBytes);
+    // Inflating the whole run at once is about twice as fast as row by row, but holds all of the
+    // image data beside the bitmap: larger images go row by row.
+    const bool whole = inflatedBytes <= WholeInflateLimit;
+    InflateDecoder = std::make_unique<TLZ77Decoder>(Z_PARTIAL_FLUSH, whole);
+    InflateDecoder->DecodeInit();
+    const std::unique_ptr<TLargeBuffer> inflated = whole ? InflateIdatRun(packedBytes, inflatedBytes) : nullptr;
 
     // Transparency the samples' layout does not carry as the bitmap holds it goes through an
     // intermediate row in the colour manager's target layout, then into blue, green, red, alpha.
@@ -369,9 +460,12 @@ void TPNGGraphic::LoadIDAT() {
     if (PaletteHandle && !composed) SetPalette(PaletteHandle);
     SetAlphaChannel(colorType == 6 || composed);
     // The fill colour everywhere: the first row pixel by pixel (nearest palette entry for
-    // indexed bitmaps), then copied to the others.
-    for (uint32_t x = 0; x < width; ++x) SetPixel(static_cast<int>(x), 0, FillColor);
-    for (uint32_t y = 1; y < height; ++y) std::memcpy(ScanLine(static_cast<int>(y)), ScanLine(0), RowStride());
+    // indexed bitmaps), then copied to the others. Data inflated whole covers every pixel before
+    // anything can fail; only row by row may a fault stop the image part way.
+    if (!whole) {
+        for (uint32_t x = 0; x < width; ++x) SetPixel(static_cast<int>(x), 0, FillColor);
+        for (uint32_t y = 1; y < height; ++y) std::memcpy(ScanLine(static_cast<int>(y)), ScanLine(0), RowStride());
+    }
 
     const uint8_t intermediateBits = ColorManager.TargetBitsPerSample();
     std::vector<uint8_t> intermediate(composed ? Transparency.IntermediateRowBytes(width, intermediateBits) : 0);
@@ -387,35 +481,42 @@ void TPNGGraphic::LoadIDAT() {
         Transparency.Compose(unfiltered, intermediate.data(), intermediatePalette, intermediateBits, line, width, mask);
     };
 
-    const size_t rowBytes = PackedRowBytes(width, depth) * samples;
-    std::vector<uint8_t> current(rowBytes + 1, 0), previous(rowBytes + 1, 0);
-    if (!ImageProperties.IsInterlaced) {
+    // Each filtered row (filter byte first) is unfiltered in place against the row above it:
+    // inside the whole inflated data, or in two row buffers that swap roles.
+    const size_t rowBytes = RowBytes(width, depth, samples);
+    const std::vector<uint8_t> zeros(rowBytes + 1, 0);   // above the first row of the image and of each pass
+    std::vector<uint8_t> current(whole ? 0 : rowBytes + 1), previous(whole ? 0 : rowBytes + 1);
+    size_t offset = 0;
+    const uint8_t* above = zeros.data();
+    const auto nextRow = [&](size_t bytes) -> const uint8_t* {
+        uint8_t* line = whole ? inflated->data() + offset : current.data();
+        if (whole)
+            offset += bytes + 1;
+        else
+            ReadRow({line, bytes + 1});
+        ApplyFilter(line[0], line + 1, above + 1, PixelBytes, bytes);
+        if (!whole) std::swap(current, previous);   // the buffers, not the row: line stays valid
+        above = line;
+        return line + 1;
+    };
+    if (!interlaced) {
         for (uint32_t y = 0; y < height; ++y) {
-            ReadRow(current);
-            ApplyFilter(current[0], current.data() + 1, previous.data() + 1, PixelBytes, rowBytes);
-            convert(current.data() + 1, y, 0xFF);
-            std::swap(current, previous);
+            convert(nextRow(rowBytes), y, 0xFF);
             transfering.Row(y, height);
         }
     } else {
         for (size_t p = 0; p < kPasses.size(); ++p) {
             const TPass& pass = kPasses[p];
-            if (pass.StartColumn >= width) continue;
-            const uint64_t columns = (uint64_t(width) + pass.ColumnStep - pass.StartColumn - 1) / pass.ColumnStep;
-            const size_t passBytes = PackedRowBytes(static_cast<int64_t>(columns), depth) * samples;
-            std::fill(previous.begin(), previous.end(), uint8_t(0));
+            const uint64_t columns = PassColumns(pass, width);
+            if (columns == 0) continue;
+            const size_t passBytes = RowBytes(columns, depth, samples);
+            above = zeros.data();
             for (uint32_t row = pass.StartRow; row < height; row += pass.RowStep) {
-                const std::span<uint8_t> line(current.data(), passBytes + 1);
-                ReadRow(line);
-                ApplyFilter(line[0], line.data() + 1, previous.data() + 1, PixelBytes, passBytes);
-                convert(line.data() + 1, row, pass.Mask);
-                std::swap(current, previous);
+                convert(nextRow(passBytes), row, pass.Mask);
                 if (p + 1 == kPasses.size()) transfering.Row(std::min(row + pass.RowStep, height), height);
             }
         }
     }
-    current = {};
-    previous = {};
     // Data after the end of the image is read (and checked) and discarded.
     while (ChunkLoaded && IsChunk("IDAT")) {
         ReadDataAndCheckCRC();
@@ -444,7 +545,7 @@ void TPNGGraphic::ReadRow(std::span<uint8_t> row) {
         if (result == Z_STREAM_END) {
             // Bytes after the end of the stream are ignored, as libpng ignores them; a stream
             // that ends before the image is complete is a fault.
-            if (InflateDecoder->GetAvailableOutput() > 0) Fail(vsExtraCompressedData);
+            if (InflateDecoder->GetAvailableOutput() > 0) Fail(vsCompression);
             return;
         }
         if (result != Z_OK) Fail(vsCompression);

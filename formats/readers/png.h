@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "codecs/lz77_decoder.h"
+#include "formats/decoding_limits.h"
+#include "formats/platform/large_buffer.h"
 #include "formats/platform/graphics_types.h"
 #include "formats/platform/palette.h"
 #include "formats/readers/png_transparency.h"
@@ -37,6 +39,10 @@ public:
     bool ReadImageProperties(TStream& stream, uint32_t imageIndex) override;
     void LoadFromStream(TStream& stream) override;
 
+    // Inflated image data up to this size is inflated in one piece, larger data row by row
+    // (tests set 0 to run every file through the row-by-row path).
+    uint64_t WholeInflateLimit = kMaxWholeInflateBytes;
+
 private:
     // Inflates the iCCP chunk in ChunkData into profile_; false when it cannot be read.
     bool LoadColorProfile();
@@ -45,12 +51,33 @@ private:
     bool IsChunk(const char* type) const;
     bool LoadAndSwapHeader();
     void ReadDataAndCheckCRC();
+    // Appends the loaded chunk's data to data, its CRC checked.
+    template <class Bytes>
+    void AppendDataAndCheckCRC(Bytes& data);
     void SkipChunk();
+    // How far the chunk list has been read, so that a look ahead can return there.
+    struct TChunkMark {
+        int64_t Position;
+        TPNGChunkHeader Header;
+        bool Loaded;
+        uint32_t CRC;
+    };
+    TChunkMark Mark() const;
+    void ReturnTo(const TChunkMark& mark);
+    // Data bytes of the IDAT run starting at the loaded chunk, as its headers state them; the
+    // stream and the loaded chunk are left as they were.
+    uint64_t IdatRunBytes();
 
     // Sets up the colour manager for the colour type and depth and returns the bytes of one
     // complete pixel (at least 1).
     uint32_t SetupColorDepth(uint8_t colorType, uint8_t bitDepth);
     void LoadIDAT();
+    // Raises the compression error when the IDAT run's zlib stream ends before inflatedBytes;
+    // the stream and the loaded chunk are left as they were.
+    void CheckStreamFillsImage(uint64_t inflatedBytes);
+    // Reads the whole IDAT run and inflates it in one piece: inflatedBytes, with zeros for what
+    // a run cut short does not reach.
+    std::unique_ptr<TLargeBuffer> InflateIdatRun(uint64_t packedBytes, uint64_t inflatedBytes);
     void ReadRow(std::span<uint8_t> row);
     void LoadBackgroundColor();
     void LoadTransparency();
@@ -75,11 +102,5 @@ private:
 
 // Decodes the PNG image at the stream's position into bitmap (the PNG entries of icons).
 void LoadPngImage(TStream& stream, TBitmap& bitmap);
-
-// The Paeth predictor of the PNG filters.
-uint8_t PaethPredictor(uint8_t a, uint8_t b, uint8_t c);
-// Reverses filter type on n bytes of line in place (target = line), given the previous line
-// and the bytes per complete pixel; an unknown type leaves the line as it is.
-void ApplyFilter(uint8_t filterType, uint8_t* line, const uint8_t* previous, uint32_t bytesPerPixel, size_t n);
 
 } // namespace vermaline

@@ -248,6 +248,9 @@ void TTIFFGraphic::LoadFromStream(TStream& stream) {
     SetupColors(stream);
     // Alpha is composited when the bitmap is drawn: straight blue, green, red, alpha pixels.
     const bool alpha = AlphaSample >= 0 && !IsJPEG(p.CompressionKind);
+    // Short strips are read as far as they go, but Deflate data too small to fill the image at
+    // zlib's largest expansion is refused before the image is allocated.
+    if (p.CompressionKind == TCompressionType::ctLZ77 && !DeflateDataCanFill(stream)) Fail(vsCompression);
     PrepareBitmap(alpha ? TPixelFormat::pf32bit : ColorManager.GetPixelFormat(1), p.ImageWidth, p.ImageHeight);
     SetAlphaChannel(alpha);
 

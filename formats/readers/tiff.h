@@ -151,6 +151,11 @@ private:
     // empty), others are gathered in image and converted by ConvertRows.
     void DecodeImage(TStream& stream, TDecoder* decoder, std::vector<uint8_t>& image, uint64_t planeRowBytes,
                      TProgressPhase& phase);
+    // The chunks' (strips' or tiles') offsets and byte counts.
+    void GetChunkPlaces(TStream& stream, TCardinalArray& offsets, TCardinalArray& counts);
+    // False when the Deflate data the file holds cannot fill the image even at the largest
+    // expansion zlib allows: a damaged or hostile file.
+    bool DeflateDataCanFill(TStream& stream);
     // Whether the stored samples of an image of that size may be held in memory.
     static bool StoredSizeAllowed(uint64_t width, uint64_t height, uint64_t pixelBits);
     void ConvertRows(const std::vector<uint8_t>& image, uint64_t planeRowBytes, TProgressPhase& phase);

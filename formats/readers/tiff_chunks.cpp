@@ -127,6 +127,33 @@ bool IsFax(TCompressionType kind) {
 
 } // namespace
 
+void TTIFFGraphic::GetChunkPlaces(TStream& stream, TCardinalArray& offsets, TCardinalArray& counts) {
+    const bool tiled = ImageProperties.Flags.Contains(TImageOption::ioTiled);
+    GetValueList(stream, tiled ? tiff::kTileOffsets : tiff::kStripOffsets, offsets);
+    GetValueList(stream, tiled ? tiff::kTileByteCounts : tiff::kStripByteCounts, counts);
+    // Some old writers stored the tiles' places under the strip tags.
+    if (tiled && offsets.empty()) {
+        GetValueList(stream, tiff::kStripOffsets, offsets);
+        GetValueList(stream, tiff::kStripByteCounts, counts);
+    }
+}
+
+bool TTIFFGraphic::DeflateDataCanFill(TStream& stream) {
+    const TImageProperties& p = ImageProperties;
+    TCardinalArray offsets, counts;
+    GetChunkPlaces(stream, offsets, counts);
+    const int64_t fileEnd = stream.Size();
+    uint64_t held = 0;
+    for (size_t s = 0; s < offsets.size(); ++s) {
+        // A chunk without a byte count runs to the next one or to the end of the file.
+        if (s >= counts.size() || counts[s] == 0) return true;
+        const int64_t position = StartPosition + int64_t(offsets[s]);
+        held += std::min<uint64_t>(counts[s], position < fileEnd ? uint64_t(fileEnd - position) : 0);
+    }
+    const uint64_t imageBytes = PackedRowBytes(p.ImageWidth, int(p.SampleBits * StoredSamples)) * p.ImageHeight;
+    return WithinExpansion(held, imageBytes, kMaxDeflateExpansion);
+}
+
 void TTIFFGraphic::DecodeImage(TStream& stream, TDecoder* decoder, std::vector<uint8_t>& image, uint64_t planeRowBytes,
                                TProgressPhase& phase) {
     TImageProperties& p = ImageProperties;
@@ -138,13 +165,7 @@ void TTIFFGraphic::DecodeImage(TStream& stream, TDecoder* decoder, std::vector<u
     const uint64_t width = p.ImageWidth, height = p.ImageHeight;
 
     TCardinalArray offsets, counts;
-    GetValueList(stream, tiled ? tiff::kTileOffsets : tiff::kStripOffsets, offsets);
-    GetValueList(stream, tiled ? tiff::kTileByteCounts : tiff::kStripByteCounts, counts);
-    // Some old writers stored the tiles' places under the strip tags.
-    if (tiled && offsets.empty()) {
-        GetValueList(stream, tiff::kStripOffsets, offsets);
-        GetValueList(stream, tiff::kStripByteCounts, counts);
-    }
+    GetChunkPlaces(stream, offsets, counts);
 
     // A chunk is a strip (the image's width, RowsPerStrip rows) or a tile.
     const uint64_t chunkWidth = tiled ? p.TileSizeX : width;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/platform/bitmap.h"
@@ -260,6 +261,7 @@ struct Bomb {
     std::function<std::unique_ptr<TGraphic>()> make;
     Outcome outcome;
     int width = 0, height = 0;   // of the image a Bounded file may load as
+    const char* message = "";    // the start of a Refused file's message, when it is known
 };
 
 void PrintTo(const Bomb& bomb, std::ostream* os) { *os << bomb.name; }
@@ -270,15 +272,17 @@ std::function<std::unique_ptr<TGraphic>()> Reader() {
 }
 
 const Bytes kZeros16x16(16 * 16, 0);
+constexpr const char* kTooLarge = "Image trop grande";
+constexpr const char* kCompression = "Impossible de charger l'image. Erreur de compression";
 
 std::vector<Bomb> Bombs() {
     return {
         // Headers announcing 2^31 pixels (or the largest size the format can state beyond 2^28).
-        {"png_header", [] { return Png(65536, 32768, 2, ZlibZeros(64)); }, Reader<TPNGGraphic>(), Outcome::Refused},
-        {"tiff_header", [] { return Tiff({{65536, 32768, 8, 1, 1, Bytes(64, 0)}}); }, Reader<TTIFFGraphic>(), Outcome::Refused},
+        {"png_header", [] { return Png(65536, 32768, 2, ZlibZeros(64)); }, Reader<TPNGGraphic>(), Outcome::Refused, 0, 0, kTooLarge},
+        {"tiff_header", [] { return Tiff({{65536, 32768, 8, 1, 1, Bytes(64, 0)}}); }, Reader<TTIFFGraphic>(), Outcome::Refused, 0, 0, kTooLarge},
         {"bmp_header", [] { return Bmp(65536, 32768); }, Reader<TBitmap>(), Outcome::Refused},
         {"gif_header", [] { Bytes b = GifHeader(65535, 65535); GifFrame(b, 65535, 32769, 2, LzwZeros(16, 2, false)); b.push_back(0x3B); return b; },
-         Reader<TGIFImage>(), Outcome::Refused},
+         Reader<TGIFImage>(), Outcome::Refused, 0, 0, kTooLarge},
         {"targa_header", [] { return Targa(65535, 32769, 2, Bytes(64, 0)); }, Reader<TTargaGraphic>(), Outcome::Refused},
         {"pcx_header", [] { return Pcx(65534, 32768, 65535, 1, Bytes(64, 0)); }, Reader<TPCXGraphic>(), Outcome::Refused},
         {"sgi_header", [] { return Sgi(65535, 32769); }, Reader<TSGIGraphic>(), Outcome::Refused},
@@ -297,12 +301,10 @@ std::vector<Bomb> Bombs() {
         // Group 4: each all-white row is the one bit of a vertical-0 code.
         {"tiff_fax_past", [] { return Tiff({{16, 16, 1, 4, 0, Bytes(200000, 0xFF)}}); }, Reader<TTIFFGraphic>(), Outcome::Bounded, 16, 16},
 
-        // Small streams for images of 2^28 pixels, the largest size allowed: the data cannot fill them.
-        // The PNG reader refuses it only once the stream ends, after allocating the whole bitmap
-        // (256 MiB). A TIFF of the same kind (16384 x 16384 grey, one Deflate strip of 64 KiB of
-        // zeros) is not in this table: the TIFF reader loads it as a whole image, short strip
-        // filled, after allocating the bitmap and a strip buffer of 256 MiB each.
-        {"png_deflate_short", [] { return Png(16384, 16384, 0, ZlibZeros(1 << 16)); }, Reader<TPNGGraphic>(), Outcome::Refused},
+        // Small streams for images of 2^28 pixels, the largest size allowed: the data cannot fill
+        // them, which is found before the image is allocated.
+        {"png_deflate_short", [] { return Png(16384, 16384, 0, ZlibZeros(1 << 16)); }, Reader<TPNGGraphic>(), Outcome::Refused, 0, 0, kCompression},
+        {"tiff_deflate_short", [] { return Tiff({{16384, 16384, 8, 8, 1, ZlibZeros(1 << 16)}}); }, Reader<TTIFFGraphic>(), Outcome::Refused, 0, 0, kCompression},
         {"targa_rle_short", [] { return Targa(16384, 16384, 10, Repeat({0xFF, 1, 2, 3}, 1000)); }, Reader<TTargaGraphic>(), Outcome::Refused},
 
         // Many tiny frames and long IFD chains.
@@ -339,6 +341,9 @@ TEST_P(BombTest, RefusedOrBounded) {
     } catch (const Exception& e) {
         recordTime();
         RecordProperty("message", e.what());
+        if (bomb.outcome == Outcome::Refused) {
+            EXPECT_TRUE(std::string_view(e.what()).starts_with(bomb.message)) << e.what();
+        }
         return;
     }
     recordTime();

@@ -130,15 +130,20 @@ TEST(PngReader, EveryPngSuiteFileDecodesToPillowsPixelsOverWhite) {
         const std::optional<Samples> samples = PillowSamples(dir, name);
         ASSERT_TRUE(samples);
         const Treatment expected(*samples);
-        TPNGGraphic png;
-        png.LoadFromFile(kSuite + "/" + name);
-        // Opaque pictures exactly; transparency blended over white within a level.
-        EXPECT_LE(test::MaxDifference(test::DrawnOverWhite(png), expected.OverWhite()), expected.Transparent() ? 1 : 0);
-        // Every picture with transparency (an alpha channel, palette alpha or a key) keeps it.
-        if (expected.Transparent()) {
-            EXPECT_TRUE(png.AlphaChannel());
+        // The image data inflated in one piece, and row by row.
+        for (const uint64_t wholeLimit : {kMaxWholeInflateBytes, uint64_t(0)}) {
+            SCOPED_TRACE(wholeLimit);
+            TPNGGraphic png;
+            png.WholeInflateLimit = wholeLimit;
+            png.LoadFromFile(kSuite + "/" + name);
+            // Opaque pictures exactly; transparency blended over white within a level.
+            EXPECT_LE(test::MaxDifference(test::DrawnOverWhite(png), expected.OverWhite()), expected.Transparent() ? 1 : 0);
+            // Every picture with transparency (an alpha channel, palette alpha or a key) keeps it.
+            if (expected.Transparent()) {
+                EXPECT_TRUE(png.AlphaChannel());
+            }
+            EXPECT_FALSE(png.Transparent());
         }
-        EXPECT_FALSE(png.Transparent());
     }
 }
 
@@ -247,8 +252,9 @@ void Load(TPNGGraphic& png, const std::vector<uint8_t>& bytes) {
     png.LoadFromStream(stream);
 }
 
-std::string LoadError(const std::vector<uint8_t>& bytes) {
+std::string LoadError(const std::vector<uint8_t>& bytes, uint64_t wholeLimit = kMaxWholeInflateBytes) {
     TPNGGraphic png;
+    png.WholeInflateLimit = wholeLimit;
     try {
         Load(png, bytes);
     } catch (const EInvalidGraphic& e) {
@@ -344,7 +350,10 @@ TEST(PngReader, ChunkAndDataFaultsRaiseTheirMessages) {
         {"damaged deflate data", Png().Ihdr(4, 1, 8, 0).Chunk("IDAT", damaged).End().bytes,
          "Impossible de charger l'image. Erreur de compression dans le fichier PNG."},
         {"zlib stream ends inside a row", Png().Ihdr(5, 1, 8, 0).Idat(row).End().bytes,
-         "Impossible de charger l'image. Surplus de données compressées dans le fichier PNG."},
+         "Impossible de charger l'image. Erreur de compression dans le fichier PNG."},
+        // Rows owed after the stream's end, found before the image is allocated.
+        {"zlib stream ends rows early", Png().Ihdr(4, 9000, 8, 0).Idat(row).End().bytes,
+         "Impossible de charger l'image. Erreur de compression dans le fichier PNG."},
         // Bytes after the end of the zlib stream inside the last IDAT are ignored, as libpng does.
         {"data after the stream's end", Png().Ihdr(4, 1, 8, 0).Chunk("IDAT", surplus).End().bytes, ""},
         {"IDAT cut off by the end of the file", [&] {
@@ -356,7 +365,9 @@ TEST(PngReader, ChunkAndDataFaultsRaiseTheirMessages) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // The image data inflated in one piece, and row by row.
         EXPECT_EQ(LoadError(c.file), c.message);
+        EXPECT_EQ(LoadError(c.file, 0), c.message);
     }
 }
 
@@ -373,9 +384,11 @@ TEST(PngReader, ImageDataEndingEarlyLeavesZerosNotStaleRows) {
     deflate(&z, Z_SYNC_FLUSH);
     packed.resize(z.total_out);
     deflateEnd(&z);
-    for (const bool interlaced : {false, true}) {
-        SCOPED_TRACE(interlaced);
+    for (const auto& [interlaced, wholeLimit] : {std::pair{false, kMaxWholeInflateBytes}, {true, kMaxWholeInflateBytes},
+                                                 {false, uint64_t(0)}, {true, uint64_t(0)}}) {
+        SCOPED_TRACE(testing::Message() << interlaced << " " << wholeLimit);
         TPNGGraphic png;
+        png.WholeInflateLimit = wholeLimit;
         Load(png, Png().Ihdr(3, 4, 8, 0).Chunk("IDAT", interlaced ? std::vector<uint8_t>(packed.begin(), packed.begin() + 4) : packed).End().bytes);
         ASSERT_EQ(png.Height(), 4);
         if (!interlaced) {
