@@ -88,22 +88,7 @@ tiffcp -c packbits "$work/none.tif" "$work/packbits.tif"
 tiffcp -c lzw:2 "$work/none.tif" "$work/lzw.tif"
 tiffcp -c zip:2 "$work/none.tif" "$work/deflate.tif"
 tiffcp -c jpeg:90 "$work/none.tif" "$work/jpeg.tif"
-/usr/bin/python3 - "$work/page.tif" <<'PY'
-import random, sys
-from PIL import Image, ImageDraw
-rng = random.Random(5)
-page = Image.new("1", (1728, 2200), 1)
-draw = ImageDraw.Draw(page)
-for top in range(150, 2050, 36):
-    x = 150
-    while x < 1550:
-        for _ in range(rng.randrange(2, 9)):
-            w = rng.randrange(6, 14)
-            draw.rectangle([x, top + rng.randrange(0, 6), x + w, top + 22], fill=0)
-            x += w + 3
-        x += 14
-page.save(sys.argv[1], compression="raw")
-PY
+/usr/bin/python3 bench/text_page.py "$work/page.tif"
 tiffcp -c g3:1d "$work/page.tif" "$work/group3.tif"
 tiffcp -c g4 "$work/page.tif" "$work/group4.tif"
 for file in none packbits lzw deflate jpeg group3 group4; do
