@@ -4,8 +4,8 @@
 #include <cmath>
 #include <exception>
 
-#include "formats/platform/exceptions.h"
-#include "formats/platform/picture.h"
+#include "base/exceptions.h"
+#include "platform/image/picture.h"
 
 namespace vermaline {
 

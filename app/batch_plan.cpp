@@ -7,8 +7,8 @@
 #include "app/file_conversion.h"
 #include "app/output_writers.h"
 #include "app/source_frames.h"
-#include "formats/platform/exceptions.h"
-#include "formats/platform/file_names.h"
+#include "base/exceptions.h"
+#include "platform/system/file_names.h"
 
 namespace vermaline {
 

@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "app/optimized_palette.h"
-#include "formats/platform/bitmap.h"
-#include "formats/platform/canvas.h"
-#include "formats/platform/color_profile.h"
-#include "formats/platform/orientation.h"
-#include "formats/platform/picture.h"
-#include "formats/platform/icon.h"
+#include "platform/image/bitmap.h"
+#include "platform/image/canvas.h"
+#include "color/color_profile.h"
+#include "platform/image/orientation.h"
+#include "platform/image/picture.h"
+#include "readers/icon.h"
 #include "gif/gif_image.h"
 
 namespace vermaline {

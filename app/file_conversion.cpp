@@ -11,10 +11,10 @@
 #include "app/source_frames.h"
 #include "app/target_size.h"
 #include "app/trash.h"
-#include "formats/platform/exceptions.h"
-#include "formats/platform/file_names.h"
-#include "formats/platform/orientation.h"
-#include "formats/platform/picture.h"
+#include "base/exceptions.h"
+#include "platform/system/file_names.h"
+#include "platform/image/orientation.h"
+#include "platform/image/picture.h"
 
 namespace vermaline {
 

@@ -6,8 +6,8 @@
 
 #include "app/drawing_step.h"
 #include "app/str_to_int.h"
-#include "formats/platform/bitmap.h"
-#include "formats/platform/replacing_file.h"
+#include "platform/image/bitmap.h"
+#include "platform/system/replacing_file.h"
 #include "gif/gif_extensions.h"
 #include "gif/gif_image.h"
 #include "gif/gif_sub_image.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "formats/platform/picture.h"
+#include "platform/image/picture.h"
 
 namespace vermaline {
 

@@ -2,9 +2,9 @@
 
 #include "app/output_writers.h"
 #include "app/str_to_int.h"
-#include "formats/platform/replacing_file.h"
-#include "formats/platform/metafile.h"
-#include "formats/platform/metafile_canvas.h"
+#include "platform/system/replacing_file.h"
+#include "readers/metafile/metafile.h"
+#include "readers/metafile/metafile_canvas.h"
 
 namespace vermaline {
 

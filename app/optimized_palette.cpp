@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "formats/platform/bitmap.h"
+#include "platform/image/bitmap.h"
 #include "reduce/reduce_colors.h"
 
 namespace vermaline {

@@ -6,12 +6,12 @@
 #include "app/png_output.h"
 #include "app/str_to_int.h"
 #include "app/targa_output.h"
-#include "formats/platform/bitmap.h"
-#include "formats/platform/exceptions.h"
-#include "formats/platform/file_names.h"
-#include "formats/platform/jpeg_image.h"
-#include "formats/platform/replacing_file.h"
-#include "tiffwriter/tiff_writer.h"
+#include "platform/image/bitmap.h"
+#include "base/exceptions.h"
+#include "platform/system/file_names.h"
+#include "readers/jpeg/jpeg_image.h"
+#include "platform/system/replacing_file.h"
+#include "writers/tiff_writer.h"
 
 namespace vermaline {
 

@@ -12,10 +12,10 @@
 
 #include "app/drawing_step.h"
 #include "app/output_writers.h"
-#include "formats/byte_view.h"
-#include "formats/platform/bitmap.h"
-#include "formats/platform/exceptions.h"
-#include "formats/platform/replacing_file.h"
+#include "base/byte_view.h"
+#include "platform/image/bitmap.h"
+#include "base/exceptions.h"
+#include "platform/system/replacing_file.h"
 
 namespace vermaline {
 

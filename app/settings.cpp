@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "app/str_to_int.h"
-#include "formats/platform/registry.h"
+#include "platform/system/registry.h"
 
 namespace vermaline {
 

@@ -6,13 +6,13 @@
 #include <typeinfo>
 #include <vector>
 
-#include "formats/platform/bitmap.h"
-#include "formats/platform/canvas.h"
-#include "formats/platform/exceptions.h"
-#include "formats/platform/icon.h"
-#include "formats/platform/picture.h"
-#include "formats/platform/stream.h"
-#include "formats/readers/tiff.h"
+#include "platform/image/bitmap.h"
+#include "platform/image/canvas.h"
+#include "base/exceptions.h"
+#include "readers/icon.h"
+#include "platform/image/picture.h"
+#include "platform/system/stream.h"
+#include "readers/tiff/tiff.h"
 #include "gif/gif_image.h"
 #include "gif/gif_painter.h"
 

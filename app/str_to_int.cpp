@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "formats/platform/exceptions.h"
+#include "base/exceptions.h"
 
 namespace vermaline {
 

@@ -1,9 +1,9 @@
 #include "app/targa_output.h"
 
 #include "app/drawing_step.h"
-#include "formats/platform/bitmap.h"
-#include "formats/platform/replacing_file.h"
-#include "formats/readers/targa.h"
+#include "platform/image/bitmap.h"
+#include "platform/system/replacing_file.h"
+#include "readers/targa.h"
 
 namespace vermaline {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "formats/platform/bitmap.h"
-#include "formats/platform/stream.h"
+#include "platform/image/bitmap.h"
+#include "platform/system/stream.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "formats/platform/stream.h"
+#include "platform/system/stream.h"
 #include "gif/gif_image.h"
 #ifdef VERMALINE_HAVE_GIFLIB
 #include <gif_lib.h>

@@ -12,9 +12,9 @@
 
 #include <jpeglib.h>
 
-#include "formats/platform/bitmap.h"
-#include "formats/platform/jpeg_image.h"
-#include "formats/platform/stream.h"
+#include "platform/image/bitmap.h"
+#include "readers/jpeg/jpeg_image.h"
+#include "platform/system/stream.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "formats/platform/stream.h"
-#include "formats/readers/png.h"
+#include "platform/system/stream.h"
+#include "readers/png/png.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/platform/stream.h"
-#include "formats/readers/photoshop.h"
-#include "formats/readers/sgi.h"
+#include "platform/system/stream.h"
+#include "readers/photoshop.h"
+#include "readers/sgi.h"
 
 namespace {
 

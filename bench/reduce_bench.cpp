@@ -6,7 +6,7 @@
 #include <cmath>
 #include <memory>
 
-#include "formats/platform/bitmap.h"
+#include "platform/image/bitmap.h"
 #include "reduce/reduce_colors.h"
 
 namespace vermaline {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "formats/platform/bitmap.h"
+#include "platform/image/bitmap.h"
 #include "reduce/reduce_colors.h"
 
 int main(int argc, char** argv) {

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "formats/platform/bitmap.h"
-#include "formats/platform/canvas.h"
+#include "platform/image/bitmap.h"
+#include "platform/image/canvas.h"
 
 namespace vermaline {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "codecs/targa_rle_decoder.h"
-#include "formats/platform/stream.h"
-#include "formats/readers/targa.h"
+#include "platform/system/stream.h"
+#include "readers/targa.h"
 
 namespace {
 

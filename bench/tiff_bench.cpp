@@ -3,9 +3,9 @@
 
 #include <memory>
 
-#include "formats/platform/bitmap.h"
-#include "formats/platform/stream.h"
-#include "tiffwriter/tiff_writer.h"
+#include "platform/image/bitmap.h"
+#include "platform/system/stream.h"
+#include "writers/tiff_writer.h"
 
 namespace {
 

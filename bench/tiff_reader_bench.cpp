@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/platform/stream.h"
-#include "formats/readers/tiff.h"
+#include "platform/system/stream.h"
+#include "readers/tiff/tiff.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <span>
 #include <string>
 
-#include "formats/platform/exceptions.h"
+#include "base/exceptions.h"
 
 namespace vermaline {
 

@@ -1,7 +1,7 @@
 #include "codecs/sgi_rle_decoder.h"
 
 #include "codecs/run_length_io.h"
-#include "formats/byte_view.h"
+#include "base/byte_view.h"
 
 namespace vermaline {
 

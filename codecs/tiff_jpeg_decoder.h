@@ -8,7 +8,7 @@
 #include <string>
 
 #include "codecs/decoder.h"
-#include "formats/vantor_graphic.h"
+#include "readers/vantor_graphic.h"
 
 namespace vermaline {
 

@@ -2,7 +2,7 @@
 // The colour manager's exception and its message texts (shared by the code and its tests).
 #include <string>
 
-#include "formats/platform/exceptions.h"
+#include "base/exceptions.h"
 
 namespace vermaline {
 

@@ -10,8 +10,8 @@
 
 #include "color/color_errors.h"
 #include "color/color_types.h"
-#include "formats/platform/graphics_types.h"
-#include "formats/platform/palette.h"
+#include "platform/image/graphics_types.h"
+#include "platform/image/palette.h"
 
 namespace vermaline {
 

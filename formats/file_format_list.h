@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/enum_set.h"
-#include "formats/vantor_graphic.h"
+#include "base/enum_set.h"
+#include "readers/vantor_graphic.h"
 
 namespace vermaline {
 

@@ -1,5 +1,5 @@
 // libFuzzer target: the Autodesk cel/pic reader over arbitrary bytes.
-#include "formats/readers/autodesk.h"
+#include "readers/autodesk.h"
 #include "fuzz/reader_fuzz.h"
 
 VERMALINE_READER_FUZZ(vermaline::TAutodeskGraphic)

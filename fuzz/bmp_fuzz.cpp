@@ -1,5 +1,5 @@
 // The BMP reader over arbitrary bytes (see reader_fuzz.h).
-#include "formats/byte_view.h"
+#include "base/byte_view.h"
 #include "fuzz/reader_fuzz.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Enhanced metafiles over arbitrary bytes (see reader_fuzz.h): loaded, played onto a bitmap and
 // saved in the other metafile format. Windows metafiles have their own target.
-#include "formats/platform/emf_format.h"
-#include "formats/platform/metafile.h"
+#include "readers/metafile/emf_format.h"
+#include "readers/metafile/metafile.h"
 #include "fuzz/reader_fuzz.h"
 
 VERMALINE_READER_FUZZ(vermaline::TMetafile, .Accept = [](std::span<const uint8_t> data) { return vermaline::IsEmf(data); },

@@ -3,7 +3,7 @@
 // read.
 #include <span>
 
-#include "formats/platform/exceptions.h"
+#include "base/exceptions.h"
 #include "fuzz/reader_fuzz.h"
 #include "gif/gif_image.h"
 

@@ -8,10 +8,10 @@
 #include <memory>
 #include <span>
 
-#include "formats/platform/bitmap.h"
-#include "formats/platform/canvas.h"
-#include "formats/platform/exceptions.h"
-#include "formats/platform/stream.h"
+#include "platform/image/bitmap.h"
+#include "platform/image/canvas.h"
+#include "base/exceptions.h"
+#include "platform/system/stream.h"
 #include "gif/gif_application_extensions.h"
 #include "gif/gif_extensions.h"
 #include "gif/gif_image.h"

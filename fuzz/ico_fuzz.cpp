@@ -1,7 +1,7 @@
 // The icon reader over arbitrary bytes (see reader_fuzz.h), each image of the directory too.
 #include <algorithm>
 
-#include "formats/platform/icon.h"
+#include "readers/icon.h"
 #include "fuzz/reader_fuzz.h"
 
 namespace {

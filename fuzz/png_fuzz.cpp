@@ -4,8 +4,8 @@
 // large images instead.
 #include <zlib.h>
 
-#include "formats/byte_view.h"
-#include "formats/readers/png.h"
+#include "base/byte_view.h"
+#include "readers/png/png.h"
 #include "fuzz/reader_fuzz.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "formats/readers/photoshop.h"
+#include "readers/photoshop.h"
 #include "fuzz/reader_fuzz.h"
 
 VERMALINE_READER_FUZZ(vermaline::TPSDGraphic)

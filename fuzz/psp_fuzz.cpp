@@ -1,4 +1,4 @@
-#include "formats/readers/paint_shop_pro.h"
+#include "readers/paint_shop_pro.h"
 #include "fuzz/reader_fuzz.h"
 
 VERMALINE_READER_FUZZ(vermaline::TPSPGraphic)

@@ -14,12 +14,12 @@
 #include <type_traits>
 #include <vector>
 
-#include "formats/decoding_limits.h"
-#include "formats/platform/bitmap.h"
-#include "formats/platform/canvas.h"
-#include "formats/platform/exceptions.h"
-#include "formats/platform/stream.h"
-#include "formats/vantor_graphic.h"
+#include "base/decoding_limits.h"
+#include "platform/image/bitmap.h"
+#include "platform/image/canvas.h"
+#include "base/exceptions.h"
+#include "platform/system/stream.h"
+#include "readers/vantor_graphic.h"
 
 namespace vermaline::fuzz {
 

@@ -1,5 +1,5 @@
 // libFuzzer target: the Alias/Wavefront reader over arbitrary bytes.
-#include "formats/readers/alias_wavefront.h"
+#include "readers/alias_wavefront.h"
 #include "fuzz/reader_fuzz.h"
 
 VERMALINE_READER_FUZZ(vermaline::TRLAGraphic)

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/settings.h"
-#include "formats/platform/registry.h"
+#include "platform/system/registry.h"
 
 namespace {
 

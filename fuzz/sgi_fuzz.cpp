@@ -1,4 +1,4 @@
-#include "formats/readers/sgi.h"
+#include "readers/sgi.h"
 #include "fuzz/reader_fuzz.h"
 
 VERMALINE_READER_FUZZ(vermaline::TSGIGraphic)

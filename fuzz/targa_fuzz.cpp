@@ -1,5 +1,5 @@
 // libFuzzer target: the Targa reader (and its writer, on what it read).
-#include "formats/readers/targa.h"
+#include "readers/targa.h"
 #include "fuzz/reader_fuzz.h"
 
 VERMALINE_READER_FUZZ(vermaline::TTargaGraphic)

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "formats/platform/orientation.h"
-#include "formats/readers/tiff.h"
+#include "platform/image/orientation.h"
+#include "readers/tiff/tiff.h"
 #include "fuzz/reader_fuzz.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Windows metafiles over arbitrary bytes (see reader_fuzz.h): loaded, played onto a bitmap and
 // saved in the other metafile format. Enhanced metafiles have their own target.
-#include "formats/platform/metafile.h"
-#include "formats/platform/wmf_format.h"
+#include "readers/metafile/metafile.h"
+#include "readers/metafile/wmf_format.h"
 #include "fuzz/reader_fuzz.h"
 
 VERMALINE_READER_FUZZ(vermaline::TMetafile, .Accept = [](std::span<const uint8_t> data) { return vermaline::IsWmf(data); },

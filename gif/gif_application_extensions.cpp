@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "formats/platform/stream.h"
+#include "platform/system/stream.h"
 #include "gif/gif_messages.h"
 #include "gif/gif_stream_io.h"
 

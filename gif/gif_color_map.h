@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "formats/platform/palette.h"
+#include "platform/image/palette.h"
 #include "gif/gif_types.h"
 
 namespace vermaline {

@@ -1,7 +1,7 @@
 #pragma once
 // Drawing frames onto canvases: through their transparency masks, stretched or tiled.
-#include "formats/platform/bitmap.h"
-#include "formats/platform/canvas.h"
+#include "platform/image/bitmap.h"
+#include "platform/image/canvas.h"
 
 namespace vermaline {
 

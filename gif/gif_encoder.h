@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "formats/platform/stream.h"
+#include "platform/system/stream.h"
 #include "gif/gif_interlace.h"
 #include "gif/gif_messages.h"
 #include "gif/gif_sub_block_writer.h"

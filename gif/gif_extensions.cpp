@@ -1,6 +1,6 @@
 #include "gif/gif_extensions.h"
 
-#include "formats/platform/stream.h"
+#include "platform/system/stream.h"
 #include "gif/gif_application_extensions.h"
 #include "gif/gif_color_map.h"
 #include "gif/gif_messages.h"

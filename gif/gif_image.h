@@ -4,14 +4,14 @@
 #include <functional>
 #include <memory>
 
-#include "formats/platform/graphic.h"
+#include "platform/image/graphic.h"
 #include "gif/gif_header.h"
 #include "gif/gif_settings.h"
 #include "gif/gif_sub_image.h"
 #include "gif/gif_types.h"
 #include "reduce/reduce_colors.h"
 // Animation and whole-image operations.
-#include "formats/platform/clipboard.h"
+#include "platform/system/clipboard.h"
 #include "gif/gif_optimize_options.h"
 #include "gif/gif_painter.h"
 

@@ -1,8 +1,8 @@
 // The image on the clipboard: "GIF Image" holds a complete GIF file; the bitmap format holds
 // the picture other programs paste.
-#include "formats/platform/bitmap.h"
-#include "formats/platform/exceptions.h"
-#include "formats/platform/stream.h"
+#include "platform/image/bitmap.h"
+#include "base/exceptions.h"
+#include "platform/system/stream.h"
 #include "gif/gif_image.h"
 #include "gif/gif_messages.h"
 #include "gif/gif_module.h"

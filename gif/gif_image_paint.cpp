@@ -1,8 +1,8 @@
 // The image's drawing through painters and the control of its running painters.
 #include <memory>
 
-#include "formats/platform/bitmap.h"
-#include "formats/platform/canvas.h"
+#include "platform/image/bitmap.h"
+#include "platform/image/canvas.h"
 #include "gif/gif_image.h"
 
 namespace vermaline {

@@ -4,12 +4,12 @@
 #include <array>
 #include <cstring>
 
-#include "formats/platform/canvas.h"
-#include "formats/platform/exceptions.h"
-#include "formats/platform/icon.h"
-#include "formats/platform/metafile.h"
-#include "formats/platform/picture.h"
-#include "formats/platform/stream.h"
+#include "platform/image/canvas.h"
+#include "base/exceptions.h"
+#include "readers/icon.h"
+#include "readers/metafile/metafile.h"
+#include "platform/image/picture.h"
+#include "platform/system/stream.h"
 #include "gif/gif_extensions.h"
 #include "gif/gif_image.h"
 #include "gif/gif_messages.h"

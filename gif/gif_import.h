@@ -1,7 +1,7 @@
 #pragma once
 // Bitmap to frame: the rows of a bitmap become a frame's colour indices and local colour table,
 // and a transparency mask becomes a transparent colour with a graphic control extension.
-#include "formats/platform/bitmap.h"
+#include "platform/image/bitmap.h"
 #include "gif/gif_sub_image.h"
 #include "reduce/dib.h"
 

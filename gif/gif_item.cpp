@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "formats/platform/stream.h"
+#include "platform/system/stream.h"
 #include "gif/gif_image.h"
 #include "gif/gif_messages.h"
 #include "gif/gif_stream_io.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "formats/platform/stream.h"
+#include "platform/system/stream.h"
 
 namespace vermaline {
 

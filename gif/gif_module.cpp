@@ -3,10 +3,10 @@
 #include <array>
 #include <memory>
 
-#include "formats/byte_view.h"
+#include "platform/system/stream_bytes.h"
 
-#include "formats/platform/clipboard.h"
-#include "formats/platform/picture.h"
+#include "platform/system/clipboard.h"
+#include "platform/image/picture.h"
 #include "gif/gif_image.h"
 #include "gif/gif_messages.h"
 

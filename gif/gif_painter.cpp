@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "formats/platform/bitmap.h"
-#include "formats/platform/canvas.h"
+#include "platform/image/bitmap.h"
+#include "platform/image/canvas.h"
 #include "gif/gif_application_extensions.h"
 #include "gif/gif_extensions.h"
 #include "gif/gif_image.h"

@@ -13,8 +13,8 @@
 #include <mutex>
 #include <vector>
 
-#include "formats/platform/graphics_types.h"
-#include "formats/platform/threads.h"
+#include "platform/image/graphics_types.h"
+#include "platform/system/threads.h"
 #include "gif/gif_types.h"
 
 namespace vermaline {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "formats/byte_view.h"
+#include "platform/system/stream_bytes.h"
 #include "gif/gif_extensions.h"
 #include "gif/gif_image.h"
 #include "gif/gif_messages.h"

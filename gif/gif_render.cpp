@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "formats/platform/canvas.h"
-#include "formats/platform/exceptions.h"
+#include "platform/image/canvas.h"
+#include "base/exceptions.h"
 #include "gif/gif_extensions.h"
 #include "gif/gif_image.h"
 #include "gif/gif_messages.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/byte_view.h"
-#include "formats/platform/stream.h"
+#include "platform/system/stream_bytes.h"
+#include "platform/system/stream.h"
 
 namespace vermaline {
 

@@ -2,7 +2,7 @@
 // Collects bytes into data sub-blocks of at most 255 bytes, each preceded by its length.
 #include <cstdint>
 
-#include "formats/platform/stream.h"
+#include "platform/system/stream.h"
 
 namespace vermaline {
 

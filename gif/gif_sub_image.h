@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "formats/platform/bitmap.h"
-#include "formats/platform/graphics_types.h"
-#include "formats/platform/palette.h"
+#include "platform/image/bitmap.h"
+#include "platform/image/graphics_types.h"
+#include "platform/image/palette.h"
 #include "gif/gif_color_map.h"
 #include "gif/gif_extensions.h"
 #include "gif/gif_interlace.h"

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "formats/platform/graphics_types.h"
+#include "platform/image/graphics_types.h"
 
 namespace vermaline {
 

@@ -2,7 +2,7 @@
 // descriptor, local colour table and image data, and the trailer.
 #include <algorithm>
 
-#include "formats/byte_view.h"
+#include "base/byte_view.h"
 #include "gif/gif_image.h"
 #include "gif/gif_messages.h"
 #include "gif/gif_settings.h"

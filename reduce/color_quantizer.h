@@ -8,8 +8,8 @@
 #include <memory>
 #include <span>
 
-#include "formats/platform/bitmap.h"
-#include "formats/platform/palette.h"
+#include "platform/image/bitmap.h"
+#include "platform/image/palette.h"
 #include "reduce/dib.h"
 
 namespace vermaline {

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "formats/byte_view.h"
-#include "formats/platform/exceptions.h"
-#include "formats/platform/stream.h"
+#include "base/byte_view.h"
+#include "base/exceptions.h"
+#include "platform/system/stream.h"
 #include "reduce/dib_helpers.h"
 #include "reduce/gif_error.h"
 

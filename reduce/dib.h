@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "formats/platform/bitmap.h"
-#include "formats/platform/palette.h"
+#include "platform/image/bitmap.h"
+#include "platform/image/palette.h"
 
 namespace vermaline {
 

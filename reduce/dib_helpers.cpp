@@ -5,7 +5,7 @@
 #include <system_error>
 #include <utility>
 
-#include "formats/platform/exceptions.h"
+#include "base/exceptions.h"
 
 namespace vermaline {
 

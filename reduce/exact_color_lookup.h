@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "formats/platform/palette.h"
+#include "platform/image/palette.h"
 #include "reduce/color_lookup.h"
 
 namespace vermaline {

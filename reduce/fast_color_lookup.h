@@ -7,7 +7,7 @@
 // cell gets the same entry. Results therefore depend on the order colours are mapped in.
 #include <vector>
 
-#include "formats/platform/palette.h"
+#include "platform/image/palette.h"
 #include "reduce/color_lookup.h"
 
 namespace vermaline {

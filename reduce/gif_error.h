@@ -3,7 +3,7 @@
 // codec raise with it.
 #include <string>
 
-#include "formats/platform/exceptions.h"
+#include "base/exceptions.h"
 
 namespace vermaline {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The fixed target palettes of colour reduction. Each call returns a new palette handle.
-#include "formats/platform/palette.h"
+#include "platform/image/palette.h"
 
 namespace vermaline {
 

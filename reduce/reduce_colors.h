@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "formats/platform/bitmap.h"
-#include "formats/platform/palette.h"
+#include "platform/image/bitmap.h"
+#include "platform/image/palette.h"
 
 namespace vermaline {
 

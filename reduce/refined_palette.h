@@ -5,7 +5,7 @@
 // the subsample is chosen by a fixed sequence, so the same pixels always give the same palette.
 #include <cstdint>
 
-#include "formats/platform/palette.h"
+#include "platform/image/palette.h"
 #include "reduce/dib.h"
 
 namespace vermaline {

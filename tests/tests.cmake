@@ -1,11 +1,12 @@
-# Test programs of the folders after the platform layer: vermaline_test(<folder> <libraries>).
-vermaline_test(formats vermaline_formats vermaline_gif)
-vermaline_test(tiffwriter vermaline_tiffwriter)
+# Test programs of the layers: vermaline_test(<folder> <libraries>).
+vermaline_test(base vermaline_base)
+vermaline_test(codecs vermaline_codecs)
+vermaline_test(color vermaline_color)
+vermaline_test(readers vermaline_readers vermaline_formats)
 vermaline_test(reduce vermaline_reduce)
 vermaline_test(gif vermaline_gif)
-vermaline_test(color vermaline_color)
-vermaline_test(codecs vermaline_codecs)
-vermaline_test(readers vermaline_readers)
+vermaline_test(writers vermaline_writers)
+vermaline_test(formats vermaline_formats)
 vermaline_test(app vermaline_app)
 if(TARGET test_app)
   # The command-line tests run the program itself.

@@ -9,7 +9,7 @@
 
 #include "app/png_output.h"
 #include "app/str_to_int.h"
-#include "formats/platform/exceptions.h"
+#include "base/exceptions.h"
 
 namespace vermaline::cli {
 

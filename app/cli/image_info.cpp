@@ -1,9 +1,9 @@
 #include "app/cli/image_info.h"
 
-#include "formats/platform/bitmap.h"
-#include "formats/platform/file_names.h"
-#include "formats/platform/picture.h"
-#include "formats/vantor_graphic.h"
+#include "platform/image/bitmap.h"
+#include "platform/system/file_names.h"
+#include "platform/image/picture.h"
+#include "readers/vantor_graphic.h"
 #include "gif/gif_image.h"
 
 namespace vermaline::cli {

@@ -16,8 +16,8 @@
 #include "app/file_conversion.h"
 #include "app/input_files.h"
 #include "app/startup.h"
-#include "formats/platform/exceptions.h"
-#include "formats/platform/picture.h"
+#include "base/exceptions.h"
+#include "platform/image/picture.h"
 
 using namespace vermaline;
 

@@ -1,7 +1,7 @@
 #include "app/gui/bitmap_image.h"
 
 #include "app/drawing_step.h"
-#include "formats/platform/bitmap.h"
+#include "platform/image/bitmap.h"
 
 namespace vermaline::gui {
 

@@ -10,7 +10,7 @@
 #include "app/batch.h"
 #include "app/gui/preview_animation.h"
 #include "app/gui/preview_image.h"
-#include "formats/platform/picture.h"
+#include "platform/image/picture.h"
 
 class QCheckBox;
 class QComboBox;

@@ -18,7 +18,7 @@
 #include "app/gui/radio_group.h"
 #include "app/gui/window_geometry.h"
 #include "app/settings.h"
-#include "formats/platform/registry.h"
+#include "platform/system/registry.h"
 
 namespace vermaline::gui {
 

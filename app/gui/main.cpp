@@ -13,7 +13,7 @@
 #include "app/gui/termination.h"
 #include "app/gui/guarded_handler.h"
 #include "app/gui/system_clipboard.h"
-#include "formats/platform/threads.h"
+#include "platform/system/threads.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);

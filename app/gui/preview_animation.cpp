@@ -4,8 +4,8 @@
 #include <QPixmap>
 
 #include "app/gui/bitmap_image.h"
-#include "formats/platform/bitmap.h"
-#include "formats/platform/canvas.h"
+#include "platform/image/bitmap.h"
+#include "platform/image/canvas.h"
 #include "gif/gif_image.h"
 
 namespace vermaline::gui {

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "formats/platform/picture.h"
+#include "platform/image/picture.h"
 
 namespace vermaline::gui {
 

@@ -2,7 +2,7 @@
 // The platform clipboard backed by the system clipboard: "GIF Image" travels as image/gif, the
 // bitmap format as image/bmp with the picture itself for programs that paste images, and every
 // other registered format under a MIME type of its own.
-#include "formats/platform/clipboard.h"
+#include "platform/system/clipboard.h"
 
 class QString;
 

@@ -8,8 +8,8 @@
 #include "app/file_conversion.h"
 #include "app/str_to_int.h"
 #include "app/target_size.h"
-#include "formats/platform/exceptions.h"
-#include "formats/platform/file_names.h"
+#include "base/exceptions.h"
+#include "platform/system/file_names.h"
 #include "tests/support/oracle.h"
 
 namespace vermaline {

@@ -9,7 +9,7 @@
 
 #include "app/batch.h"
 #include "app/startup.h"
-#include "formats/platform/bitmap.h"
+#include "platform/image/bitmap.h"
 #include "tests/support/oracle.h"
 
 namespace vermaline {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/platform/bitmap.h"
-#include "formats/platform/graphics_types.h"
+#include "platform/image/bitmap.h"
+#include "platform/image/graphics_types.h"
 #include "tests/support/oracle.h"
 
 namespace vermaline::test {

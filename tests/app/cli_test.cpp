@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "formats/platform/bitmap.h"
-#include "formats/platform/file_names.h"
+#include "platform/image/bitmap.h"
+#include "platform/system/file_names.h"
 #include "tests/app/cli_run.h"
 #include "tests/support/oracle.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "formats/platform/exceptions.h"
-#include "formats/platform/picture.h"
+#include "base/exceptions.h"
+#include "platform/image/picture.h"
 #include "tests/support/oracle.h"
 
 namespace vermaline {

@@ -10,8 +10,8 @@
 
 #include "app/gif_output.h"
 #include "app/output_writers.h"
-#include "formats/platform/bitmap.h"
-#include "formats/platform/exceptions.h"
+#include "platform/image/bitmap.h"
+#include "base/exceptions.h"
 #include "gif/gif_image.h"
 #include "reduce/reduce_colors.h"
 #include "tests/app/write_into.h"

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "app/output_writers.h"
-#include "formats/platform/bitmap.h"
-#include "formats/platform/exceptions.h"
-#include "formats/platform/file_names.h"
-#include "formats/platform/jpeg_image.h"
-#include "formats/platform/metafile.h"
+#include "platform/image/bitmap.h"
+#include "base/exceptions.h"
+#include "platform/system/file_names.h"
+#include "readers/jpeg/jpeg_image.h"
+#include "readers/metafile/metafile.h"
 #include "tests/app/write_into.h"
 #include "tests/support/oracle.h"
 

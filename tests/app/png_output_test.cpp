@@ -6,9 +6,9 @@
 
 #include "app/output_writers.h"
 #include "app/png_output.h"
-#include "formats/platform/bitmap.h"
-#include "formats/platform/exceptions.h"
-#include "formats/platform/stream.h"
+#include "platform/image/bitmap.h"
+#include "base/exceptions.h"
+#include "platform/system/stream.h"
 #include "tests/app/write_into.h"
 #include "tests/support/oracle.h"
 

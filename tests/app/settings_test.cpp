@@ -5,8 +5,8 @@
 #include <map>
 
 #include "app/settings.h"
-#include "formats/platform/exceptions.h"
-#include "formats/platform/registry.h"
+#include "base/exceptions.h"
+#include "platform/system/registry.h"
 #include "tests/support/oracle.h"
 
 namespace vermaline {

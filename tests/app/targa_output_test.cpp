@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/output_writers.h"
-#include "formats/platform/bitmap.h"
+#include "platform/image/bitmap.h"
 #include "tests/app/write_into.h"
 #include "tests/support/oracle.h"
 

@@ -14,16 +14,16 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/platform/bitmap.h"
-#include "formats/platform/exceptions.h"
-#include "formats/platform/stream.h"
-#include "formats/readers/pcx.h"
-#include "formats/readers/photoshop.h"
-#include "formats/readers/png.h"
-#include "formats/readers/portable_pixmap.h"
-#include "formats/readers/sgi.h"
-#include "formats/readers/targa.h"
-#include "formats/readers/tiff.h"
+#include "platform/image/bitmap.h"
+#include "base/exceptions.h"
+#include "platform/system/stream.h"
+#include "readers/pcx.h"
+#include "readers/photoshop.h"
+#include "readers/png/png.h"
+#include "readers/portable_pixmap.h"
+#include "readers/sgi.h"
+#include "readers/targa.h"
+#include "readers/tiff/tiff.h"
 #include "gif/gif_image.h"
 
 namespace vermaline {

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "formats/byte_view.h"
-#include "formats/platform/bitmap.h"
-#include "formats/platform/exceptions.h"
-#include "formats/platform/icon.h"
-#include "formats/platform/jpeg_image.h"
-#include "formats/platform/metafile.h"
-#include "formats/platform/picture.h"
+#include "platform/system/stream_bytes.h"
+#include "platform/image/bitmap.h"
+#include "base/exceptions.h"
+#include "readers/icon.h"
+#include "readers/jpeg/jpeg_image.h"
+#include "readers/metafile/metafile.h"
+#include "platform/image/picture.h"
 
 namespace vermaline {
 namespace {

@@ -1,8 +1,8 @@
 // Frames drawn onto canvases: placement on the logical screen, transparency, stretching, tiling.
 #include <gtest/gtest.h>
 
-#include "formats/platform/bitmap.h"
-#include "formats/platform/canvas.h"
+#include "platform/image/bitmap.h"
+#include "platform/image/canvas.h"
 #include "gif/gif_draw.h"
 #include "gif/gif_extensions.h"
 #include "gif/gif_image.h"

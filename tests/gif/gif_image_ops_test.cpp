@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/platform/bitmap.h"
-#include "formats/platform/clipboard.h"
-#include "formats/platform/stream.h"
+#include "platform/image/bitmap.h"
+#include "platform/system/clipboard.h"
+#include "platform/system/stream.h"
 #include "gif/gif_application_extensions.h"
 #include "gif/gif_extensions.h"
 #include "gif/gif_image.h"

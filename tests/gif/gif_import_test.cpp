@@ -2,13 +2,13 @@
 // application's GIF output writes.
 #include <gtest/gtest.h>
 
-#include "formats/platform/bitmap.h"
-#include "formats/platform/exceptions.h"
-#include "formats/platform/icon.h"
-#include "formats/platform/metafile.h"
-#include "formats/platform/metafile_canvas.h"
-#include "formats/platform/picture.h"
-#include "formats/platform/stream.h"
+#include "platform/image/bitmap.h"
+#include "base/exceptions.h"
+#include "readers/icon.h"
+#include "readers/metafile/metafile.h"
+#include "readers/metafile/metafile_canvas.h"
+#include "platform/image/picture.h"
+#include "platform/system/stream.h"
 #include "gif/gif_extensions.h"
 #include "gif/gif_image.h"
 #include "gif/gif_import.h"

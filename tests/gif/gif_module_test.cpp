@@ -1,8 +1,8 @@
 // The GIF codec's start-up: the picture container's class for ".gif" and "GIF Image" data.
 #include <gtest/gtest.h>
 
-#include "formats/platform/clipboard.h"
-#include "formats/platform/picture.h"
+#include "platform/system/clipboard.h"
+#include "platform/image/picture.h"
 #include "gif/gif_image.h"
 #include "gif/gif_module.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/platform/bitmap.h"
-#include "formats/platform/canvas.h"
-#include "formats/platform/stream.h"
+#include "platform/image/bitmap.h"
+#include "platform/image/canvas.h"
+#include "platform/system/stream.h"
 #include "gif/gif_image.h"
 #include "tests/support/oracle.h"
 

@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "formats/platform/bitmap.h"
-#include "formats/platform/canvas.h"
-#include "formats/platform/exceptions.h"
+#include "platform/image/bitmap.h"
+#include "platform/image/canvas.h"
+#include "base/exceptions.h"
 #include "gif/gif_image.h"
 #include "gif/gif_painter.h"
 #include "tests/gif/gif_ops_support.h"

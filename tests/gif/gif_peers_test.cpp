@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "formats/platform/bitmap.h"
-#include "formats/platform/canvas.h"
-#include "formats/platform/picture.h"
+#include "platform/image/bitmap.h"
+#include "platform/image/canvas.h"
+#include "platform/image/picture.h"
 #include "gif/gif_application_extensions.h"
 #include "gif/gif_module.h"
 #include "tests/gif/gif_test_support.h"

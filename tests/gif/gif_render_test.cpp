@@ -2,9 +2,9 @@
 // that do not happen.
 #include <gtest/gtest.h>
 
-#include "formats/platform/bitmap.h"
-#include "formats/platform/canvas.h"
-#include "formats/platform/exceptions.h"
+#include "platform/image/bitmap.h"
+#include "platform/image/canvas.h"
+#include "base/exceptions.h"
 #include "gif/gif_extensions.h"
 #include "gif/gif_image.h"
 #include "tests/gif/gif_test_support.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/platform/stream.h"
+#include "platform/system/stream.h"
 #include "gif/gif_image.h"
 
 namespace vermaline::test {

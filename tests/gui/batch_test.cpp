@@ -15,8 +15,8 @@
 #include "app/gui/form3.h"
 #include "app/gui/form4.h"
 #include "app/gui/radio_group.h"
-#include "formats/platform/file_names.h"
-#include "formats/platform/metafile.h"
+#include "platform/system/file_names.h"
+#include "readers/metafile/metafile.h"
 #include "tests/gui/gui_fixture.h"
 
 namespace vermaline::gui::test {

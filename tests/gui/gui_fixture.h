@@ -19,8 +19,8 @@
 #include "app/gui/directory_list_box.h"
 #include "app/gui/file_list_box.h"
 #include "app/gui/form1.h"
-#include "formats/platform/bitmap.h"
-#include "formats/platform/registry.h"
+#include "platform/image/bitmap.h"
+#include "platform/system/registry.h"
 #include "tests/support/oracle.h"
 
 namespace vermaline::gui::test {

@@ -12,7 +12,7 @@
 #include "app/gui/form3.h"
 #include "app/gui/form4.h"
 #include "app/gui/form5.h"
-#include "formats/platform/metafile.h"
+#include "readers/metafile/metafile.h"
 #include "tests/gui/gui_fixture.h"
 
 namespace vermaline::gui::test {

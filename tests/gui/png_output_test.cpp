@@ -9,7 +9,7 @@
 #include "app/gui/form5.h"
 #include "app/gui/radio_group.h"
 #include "app/settings.h"
-#include "formats/platform/registry.h"
+#include "platform/system/registry.h"
 #include "tests/gui/gui_fixture.h"
 
 namespace vermaline::gui::test {

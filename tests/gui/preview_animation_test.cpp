@@ -9,7 +9,7 @@
 #include <QPixmap>
 
 #include "app/gui/filter_combo_box.h"
-#include "formats/platform/threads.h"
+#include "platform/system/threads.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/support/manual_paint_clock.h"
 #include "tests/support/oracle.h"

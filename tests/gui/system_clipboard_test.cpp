@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "app/gui/system_clipboard.h"
-#include "formats/platform/stream.h"
+#include "platform/system/stream.h"
 #include "gif/gif_image.h"
 #include "gif/gif_module.h"
 #include "tests/gui/gui_fixture.h"

@@ -16,8 +16,8 @@
 #include "app/gui/form4.h"
 #include "app/gui/path_edit.h"
 #include "app/gui/preview_image.h"
-#include "formats/platform/metafile.h"
-#include "formats/platform/picture.h"
+#include "readers/metafile/metafile.h"
+#include "platform/image/picture.h"
 #include "tests/gui/gui_fixture.h"
 
 namespace vermaline::gui::test {

@@ -1,8 +1,8 @@
-#include "formats/platform/bitmap.h"
+#include "platform/image/bitmap.h"
 
 #include <gtest/gtest.h>
 
-#include "formats/platform/exceptions.h"
+#include "base/exceptions.h"
 
 namespace vermaline {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/platform/bitmap.h"
-#include "formats/platform/exceptions.h"
-#include "formats/platform/stream.h"
+#include "platform/image/bitmap.h"
+#include "base/exceptions.h"
+#include "platform/system/stream.h"
 #include "tests/support/oracle.h"
 
 namespace vermaline {

@@ -1,4 +1,4 @@
-#include "formats/platform/canvas.h"
+#include "platform/image/canvas.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "formats/platform/bitmap.h"
-#include "formats/platform/stretch.h"
+#include "platform/image/bitmap.h"
+#include "platform/image/stretch.h"
 #include "tests/support/oracle.h"
 
 namespace vermaline {

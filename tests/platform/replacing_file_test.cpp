@@ -1,13 +1,13 @@
 // Output files replace their target only once complete.
-#include "formats/platform/replacing_file.h"
+#include "platform/system/replacing_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 
-#include "formats/platform/exceptions.h"
-#include "formats/platform/file_errors.h"
+#include "base/exceptions.h"
+#include "platform/system/file_errors.h"
 #include "tests/support/oracle.h"
 
 namespace vermaline {

@@ -1,57 +1,20 @@
-// The platform's services: picture container, settings store, streams, synchronised calls,
+// The platform's services: settings store, streams, synchronised calls,
 // file names.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "formats/platform/bitmap.h"
-#include "formats/platform/exceptions.h"
-#include "formats/platform/file_names.h"
-#include "formats/platform/picture.h"
-#include "formats/platform/registry.h"
-#include "formats/platform/stream.h"
+#include "platform/image/bitmap.h"
+#include "base/exceptions.h"
+#include "platform/system/file_names.h"
+#include "platform/image/picture.h"
+#include "platform/system/registry.h"
+#include "platform/system/stream.h"
 #include "tests/support/oracle.h"
 
 namespace vermaline {
 namespace {
-
-TEST(Picture, UnknownExtensionRaisesTheFrenchMessage) {
-    RegisterPlatformGraphics();
-    TPicture picture;
-    try {
-        picture.LoadFromFile("/tmp/image.XyZ");
-        FAIL();
-    } catch (const EInvalidGraphic& e) {
-        EXPECT_STREQ(e.what(), "Extension de fichier inconnue (.XyZ).");
-    }
-    EXPECT_EQ(picture.Graphic(), nullptr);
-}
-
-TEST(Picture, LookupsIgnoreCaseAndUnregisterRemovesAClass) {
-    RegisterPlatformGraphics();
-    ASSERT_NE(TPicture::FindFileFormat("BMP"), nullptr);
-    EXPECT_EQ(TPicture::FindFileFormat(".Dib")->ClassName, "TBitmap");
-    for (const char* extension : {"rle", "ico", "jpg", "JPEG", "jpe", "jfif", "wmf", "emf"})
-        EXPECT_NE(TPicture::FindFileFormat(extension), nullptr) << extension;
-    TPicture::RegisterFileFormat("Zzt", "Test", "TTest", [] { return std::unique_ptr<TGraphic>(std::make_unique<TBitmap>()); });
-    EXPECT_NE(TPicture::FindFileFormat("zZT"), nullptr);
-    TPicture::UnregisterGraphicClass("TTest");
-    EXPECT_EQ(TPicture::FindFileFormat("zzt"), nullptr);
-    EXPECT_NE(TPicture::FindFileFormat("bmp"), nullptr);
-}
-
-TEST(Picture, LoadsThroughTheRegisteredClassAndReportsItsSize) {
-    RegisterPlatformGraphics();
-    const std::string file = test::TempDir() + "/a.BMP";
-    TBitmap source(5, 3);
-    source.SaveToFile(file);
-    TPicture picture;
-    picture.LoadFromFile(file);
-    EXPECT_STREQ(picture.Graphic()->ClassName(), "TBitmap");
-    EXPECT_EQ(picture.Width(), 5);
-    EXPECT_EQ(picture.Height(), 3);
-}
 
 class RegistryFile : public ::testing::Test {
 protected:

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "formats/platform/exceptions.h"
-#include "formats/platform/threads.h"
+#include "base/exceptions.h"
+#include "platform/system/threads.h"
 
 namespace vermaline {
 namespace {

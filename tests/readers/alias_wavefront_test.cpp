@@ -9,9 +9,9 @@
 
 #include "color/color_errors.h"
 #include "formats/file_format_list.h"
-#include "formats/platform/exceptions.h"
-#include "formats/platform/picture.h"
-#include "formats/readers/alias_wavefront.h"
+#include "base/exceptions.h"
+#include "platform/image/picture.h"
+#include "readers/alias_wavefront.h"
 #include "tests/readers/fixture_builder.h"
 #include "tests/support/oracle.h"
 

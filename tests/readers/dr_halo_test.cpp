@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "formats/file_format_list.h"
-#include "formats/platform/exceptions.h"
-#include "formats/platform/picture.h"
-#include "formats/readers/dr_halo.h"
+#include "base/exceptions.h"
+#include "platform/image/picture.h"
+#include "readers/dr_halo.h"
 #include "tests/readers/fixture_builder.h"
 #include "tests/support/oracle.h"
 

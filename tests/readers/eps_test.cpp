@@ -1,14 +1,14 @@
 // EPS files with a TIFF preview load the preview: DOS EPS headers put in front of TIFF files made
 // by Pillow and tiffcp, compared with Pillow's pixels of the TIFF alone.
-#include "formats/readers/eps.h"
+#include "readers/eps.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "formats/platform/exceptions.h"
-#include "formats/platform/stream.h"
+#include "base/exceptions.h"
+#include "platform/system/stream.h"
 #include "tests/support/oracle.h"
 
 namespace vermaline {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/platform/stream.h"
+#include "platform/system/stream.h"
 #include "tests/support/oracle.h"
 
 namespace vermaline::test {

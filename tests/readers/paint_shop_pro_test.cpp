@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "formats/readers/paint_shop_pro.h"
+#include "readers/paint_shop_pro.h"
 #include "tests/readers/peer_fixtures.h"
 
 namespace vermaline::test {

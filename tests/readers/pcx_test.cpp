@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "formats/file_format_list.h"
-#include "formats/platform/picture.h"
-#include "formats/platform/stream.h"
-#include "formats/readers/pcx.h"
+#include "platform/image/picture.h"
+#include "platform/system/stream.h"
+#include "readers/pcx.h"
 #include "tests/support/oracle.h"
 
 namespace vermaline {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "formats/byte_view.h"
-#include "formats/platform/bitmap.h"
-#include "formats/platform/exceptions.h"
-#include "formats/platform/stream.h"
+#include "base/byte_view.h"
+#include "platform/image/bitmap.h"
+#include "base/exceptions.h"
+#include "platform/system/stream.h"
 #include "tests/support/oracle.h"
 
 namespace vermaline::test {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "formats/file_format_list.h"
-#include "formats/platform/exceptions.h"
-#include "formats/platform/picture.h"
-#include "formats/readers/photo_cd.h"
+#include "base/exceptions.h"
+#include "platform/image/picture.h"
+#include "readers/photo_cd.h"
 #include "tests/readers/fixture_builder.h"
 #include "tests/support/oracle.h"
 

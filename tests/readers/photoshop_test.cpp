@@ -4,7 +4,7 @@
 // files or by hand.
 #include <gtest/gtest.h>
 
-#include "formats/readers/photoshop.h"
+#include "readers/photoshop.h"
 #include "tests/readers/peer_fixtures.h"
 
 namespace vermaline::test {

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "formats/readers/png_filters.h"
+#include "readers/png/png_filters.h"
 
 namespace vermaline {
 namespace {

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "formats/file_format_list.h"
-#include "formats/platform/icon.h"
-#include "formats/platform/picture.h"
-#include "formats/platform/stream.h"
-#include "formats/readers/png.h"
+#include "readers/icon.h"
+#include "platform/image/picture.h"
+#include "platform/system/stream.h"
+#include "readers/png/png.h"
 #include "tests/support/oracle.h"
 
 namespace vermaline {

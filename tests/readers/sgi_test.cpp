@@ -3,7 +3,7 @@
 // ImageMagick decode.
 #include <gtest/gtest.h>
 
-#include "formats/readers/sgi.h"
+#include "readers/sgi.h"
 #include "tests/readers/peer_fixtures.h"
 
 namespace vermaline::test {

@@ -1,6 +1,6 @@
 // The Targa reader against Pillow and ImageMagick, the format's corner cases on small hand-made
 // files, and our files as those programs read them.
-#include "formats/readers/targa.h"
+#include "readers/targa.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "codecs/targa_rle_decoder.h"
-#include "formats/platform/exceptions.h"
-#include "formats/platform/stream.h"
+#include "base/exceptions.h"
+#include "platform/system/stream.h"
 #include "tests/readers/fixture_builder.h"
 #include "tests/support/oracle.h"
 

@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "formats/platform/bitmap.h"
-#include "formats/platform/canvas.h"
-#include "formats/platform/exceptions.h"
-#include "formats/readers/tiff.h"
+#include "platform/image/bitmap.h"
+#include "platform/image/canvas.h"
+#include "base/exceptions.h"
+#include "readers/tiff/tiff.h"
 #include "tests/readers/fixture_builder.h"
 #include "tests/support/oracle.h"
 

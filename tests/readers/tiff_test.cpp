@@ -1,7 +1,7 @@
 // The TIFF reader against Pillow: files made by Pillow, tiffcp and ImageMagick in every layout,
 // compression, byte order, strip and tile arrangement load with Pillow's pixels; the IFD queries
 // and the refusals on small hand-made files.
-#include "formats/readers/tiff.h"
+#include "readers/tiff/tiff.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/platform/exceptions.h"
-#include "formats/platform/stream.h"
+#include "base/exceptions.h"
+#include "platform/system/stream.h"
 #include "tests/readers/fixture_builder.h"
 #include "tests/support/oracle.h"
 

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "formats/platform/exceptions.h"
-#include "formats/platform/stream.h"
+#include "base/exceptions.h"
+#include "platform/system/stream.h"
 #include "reduce/dib_helpers.h"
 #include "reduce/gif_error.h"
 #include "tests/support/oracle.h"

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-#include "formats/platform/threads.h"
+#include "platform/system/threads.h"
 #include "gif/gif_painter.h"
 
 namespace vermaline::test {

@@ -11,8 +11,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "formats/platform/bitmap.h"
-#include "formats/platform/canvas.h"
+#include "platform/image/bitmap.h"
+#include "platform/image/canvas.h"
 
 namespace vermaline::test {
 
