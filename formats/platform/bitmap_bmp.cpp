@@ -113,10 +113,10 @@ uint32_t TrailingMaskBytes(uint32_t size, uint32_t compression) {
     return compression == kBiBitfields ? 12 : compression == kBiAlphaBitfields ? 16 : 0;
 }
 
-// Reads the information header at the stream's position (and the masks after it) into storage
-// and parses it; anything the reader cannot decode is a damaged bitmap.
-TDIBHeader ReadDIBHeader(TStreamBytes& in, std::vector<uint8_t>& storage, bool iconEntry) {
-    storage.assign(4, 0);
+// Reads the information header at the stream's position (and the masks after it) and parses it;
+// anything the reader cannot decode is a damaged bitmap.
+TDIBHeader ReadDIBHeader(TStreamBytes& in, bool iconEntry) {
+    std::vector<uint8_t> storage(4);
     in.Read(storage.data(), 4);
     const uint32_t size = TByteView(storage, messages::kInvalidBitmap).U32LE(0);
     if (!IsHeaderSize(size)) Invalid();
@@ -138,7 +138,6 @@ std::optional<TDIBHeader> ParseDIBHeader(const TByteView& bytes, bool iconEntry)
     TDIBHeader h;
     h.size = bytes.U32LE(0);
     if (!IsHeaderSize(h.size) || !bytes.Has(0, h.size)) return std::nullopt;
-    h.bytes = h.size;
     if (h.size == kCoreHeaderSize) {
         // OS/2 1.x: 16-bit unsigned sizes, no compression, 3-byte colour entries.
         h.width = bytes.U16LE(4);
@@ -168,7 +167,6 @@ std::optional<TDIBHeader> ParseDIBHeader(const TByteView& bytes, bool iconEntry)
             if (trailing != 0) {
                 if (!bytes.Has(h.size, trailing)) return std::nullopt;
                 for (uint32_t i = 0; i < trailing / 4; ++i) h.masks[i] = bytes.U32LE(h.size + 4 * i);
-                h.bytes += trailing;
             } else {
                 for (uint32_t i = 0; i < 3; ++i) h.masks[i] = raw.U32LE(40 + 4 * i);
                 if (h.size >= 56) h.masks[3] = raw.U32LE(52);
@@ -313,8 +311,7 @@ bool AnyAlpha(const TBitmap& bitmap) {
 // colour table, else it is the absolute stream position the file header gives for them.
 void ReadBitmapBody(TStream& stream, TBitmap& bitmap, int64_t pixelOffset, bool iconEntry) {
     TStreamBytes in = BitmapBytes(stream);
-    std::vector<uint8_t> headerBytes;
-    TDIBHeader h = ReadDIBHeader(in, headerBytes, iconEntry);
+    TDIBHeader h = ReadDIBHeader(in, iconEntry);
     if (iconEntry) h.height /= 2;
     const int64_t headerEnd = stream.Position();
 

@@ -28,7 +28,6 @@ struct TDIBHeader {
     using TMasks = std::array<uint32_t, 4>;  // red, green, blue, alpha
 
     uint32_t size = 0;       // of the information header
-    uint32_t bytes = 0;      // of the information header and the masks after it
     int64_t width = 0;
     int64_t height = 0;      // rows of the image, positive (an icon entry's colour and mask rows)
     bool topDown = false;
