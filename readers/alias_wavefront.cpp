@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,43 +17,12 @@ namespace vermaline {
 
 namespace {
 
-constexpr size_t kHeaderSize = 740;
 constexpr const char* kLabel = "RLA";
 
-// The header fields this reader uses, converted from big-endian.
-struct TRLAHeader {
-    int16_t Left = 0, Right = 0, Bottom = 0, Top = 0;  // the active window
-    int16_t ColorChannels = 0;
-    int16_t MatteChannels = 0;
-    uint16_t Revision = 0;
-    std::string Gamma;
-    std::string Space;  // the channel space name, lower case
-    int16_t ChannelBits = 0;
-    int16_t MatteBits = 0;
-};
-
 // A NUL-padded text field.
-std::string TextField(const uint8_t* bytes, size_t size) {
-    const auto* end = static_cast<const uint8_t*>(std::memchr(bytes, 0, size));
-    return std::string(bytes, end != nullptr ? end : bytes + size);
-}
-
-TRLAHeader ParseHeader(const std::array<uint8_t, kHeaderSize>& h) {
-    const TByteView view(h, messages::kStreamRead);
-    TRLAHeader header;
-    header.Left = view.I16BE(8);
-    header.Right = view.I16BE(10);
-    header.Bottom = view.I16BE(12);
-    header.Top = view.I16BE(14);
-    header.ColorChannels = view.I16BE(20);
-    header.MatteChannels = view.I16BE(22);
-    header.Revision = view.U16BE(26);
-    header.Gamma = TextField(h.data() + 28, 16);
-    header.Space = TextField(h.data() + 580, 32);
-    for (char& c : header.Space) c = char(std::tolower(static_cast<unsigned char>(c)));
-    header.ChannelBits = view.I16BE(658);
-    header.MatteBits = view.I16BE(662);
-    return header;
+std::string TextField(std::span<const uint8_t> bytes) {
+    const auto end = std::find(bytes.begin(), bytes.end(), uint8_t(0));
+    return std::string(bytes.begin(), end);
 }
 
 // The gamma text as a positive number; 0 when it is empty or no number.
@@ -103,24 +72,44 @@ private:
     TRLADecoder decoder_;
 };
 
+// The header at the stream's position, or none.
+std::optional<TRLAHeader> ReadHeader(TStream& stream) {
+    std::array<uint8_t, TRLAHeader::kSize> h;
+    stream.ReadBuffer(h.data(), h.size());
+    return ParseRLAHeader(TByteView(h, messages::kStreamRead));
+}
+
 } // namespace
+
+std::optional<TRLAHeader> ParseRLAHeader(const TByteView& view) {
+    TRLAHeader header;
+    header.Left = view.I16BE(8);
+    header.Right = view.I16BE(10);
+    header.Bottom = view.I16BE(12);
+    header.Top = view.I16BE(14);
+    header.ColorChannels = view.I16BE(20);
+    header.MatteChannels = view.I16BE(22);
+    header.Revision = view.U16BE(26);
+    header.Gamma = TextField(view.Bytes(28, 16));
+    header.Space = TextField(view.Bytes(580, 32));
+    for (char& c : header.Space) c = char(std::tolower(static_cast<unsigned char>(c)));
+    header.ChannelBits = view.I16BE(658);
+    header.MatteBits = view.I16BE(662);
+    if (header.Revision != 0xFFFE || (header.Space != "rgb" && header.Space != "xyz")) return std::nullopt;
+    return header;
+}
 
 bool TRLAGraphic::CanLoad(TStream& stream) {
     TStreamPositionGuard guard(stream);
-    TStreamBytes bytes(stream, messages::kStreamRead);
-    if (bytes.Remaining() <= kHeaderSize) return false;
-    std::array<uint8_t, kHeaderSize> h;
-    bytes.Read(h.data(), h.size());
-    const TRLAHeader header = ParseHeader(h);
-    return header.Revision == 0xFFFE && (header.Space == "rgb" || header.Space == "xyz");
+    if (stream.Size() - stream.Position() <= int64_t(TRLAHeader::kSize)) return false;
+    return ReadHeader(stream).has_value();
 }
 
 bool TRLAGraphic::ReadImageProperties(TStream& stream, uint32_t imageIndex) {
     TVantorGraphic::ReadImageProperties(stream, imageIndex);
-    std::array<uint8_t, kHeaderSize> h;
-    stream.ReadBuffer(h.data(), h.size());
-    const TRLAHeader header = ParseHeader(h);
-    if (header.Space != "rgb" && header.Space != "xyz") return false;
+    const std::optional<TRLAHeader> parsed = ReadHeader(stream);
+    if (!parsed) return false;
+    const TRLAHeader& header = *parsed;
     // One colour channel is grey, three are red, green and blue; the first matte, if any, is the
     // alpha. Other layouts would not fill the bitmap's pixels.
     if (header.ColorChannels != 1 && header.ColorChannels != 3) return false;
@@ -150,6 +139,7 @@ bool TRLAGraphic::ReadImageProperties(TStream& stream, uint32_t imageIndex) {
     if (const float display = ParseGamma(header.Gamma); display > 0) p.Gamma = 1.0f / display;
     p.CompressionKind = TCompressionType::ctRLE;
     p.IsBottomUp = header.Bottom < header.Top;
+    Header = header;
     return true;
 }
 
@@ -159,10 +149,7 @@ void TRLAGraphic::LoadFromStream(TStream& stream) {
     if (!ReadImageProperties(stream, 0)) return;
     TImageProperties& p = ImageProperties;
     if (p.Scheme == TColorScheme::csUnknown) ColorManager.Error(color_messages::kNoConverter);
-    std::array<uint8_t, kHeaderSize> h;
-    stream.SetPosition(StartPosition);
-    stream.ReadBuffer(h.data(), h.size());
-    const TRLAHeader header = ParseHeader(h);
+    const TRLAHeader& header = Header;
     const uint32_t width = p.ImageWidth, height = p.ImageHeight;
     const bool matte = header.MatteChannels > 0;
 
@@ -183,7 +170,7 @@ void TRLAGraphic::LoadFromStream(TStream& stream) {
     TStreamBytes bytes(stream, TTruncation{messages::kStreamRead, RaiseReadError});
     std::vector<uint8_t> storage;
     TByteView file = bytes.ReadView(bytes.Remaining(), storage);
-    const TByteView offsets = file.Sub(kHeaderSize, uint64_t(height) * 4);
+    const TByteView offsets = file.Sub(TRLAHeader::kSize, uint64_t(height) * 4);
     PrepareBitmap(ColorManager.GetPixelFormat(1), width, height);
     SetAlphaChannel(matte);
 

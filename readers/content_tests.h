@@ -6,9 +6,9 @@ namespace vermaline {
 class TStream;
 
 // Each looks at the stream's position and leaves it there.
-// "BM" and an information header size the format defines.
+// "BM" and an information header the bitmap reader decodes (ParseDIBHeader).
 bool IsBmpStream(TStream& stream);
-// A reserved 0, type 1 and at least one entry.
+// An icon or cursor directory listing at least one image (ParseIconDirectory).
 bool IsIconStream(TStream& stream);
 // The start-of-image marker followed by another marker.
 bool IsJpegStream(TStream& stream);

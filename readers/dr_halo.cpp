@@ -1,11 +1,14 @@
 #include "readers/dr_halo.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <vector>
 
 #include "codecs/cut_rle_decoder.h"
 #include "platform/system/stream_bytes.h"
 #include "platform/system/file_names.h"
+#include "base/decoding_limits.h"
 
 namespace vermaline {
 
@@ -22,6 +25,7 @@ constexpr size_t kPaletteHeader = 40;
 constexpr size_t kEntry = 6;
 
 [[noreturn]] void RaiseReadError(const char* message) { throw EReadError(message); }
+const TTruncation kTruncation{messages::kStreamRead, RaiseReadError};
 
 // A colour word scaled from 0..maximum to 0..255; a maximum of 0 or 255 takes the low byte.
 uint8_t ScaleColor(uint16_t value, uint16_t maximum) {
@@ -31,20 +35,31 @@ uint8_t ScaleColor(uint16_t value, uint16_t maximum) {
 
 } // namespace
 
+std::optional<TCUTHeader> ParseCUTHeader(const TByteView& bytes) {
+    const TCUTHeader header{bytes.U16LE(0), bytes.U16LE(2)};
+    if (header.Width == 0 || header.Height == 0) return std::nullopt;
+    return header;
+}
+
 bool TCUTGraphic::CanLoad(TStream&) { return false; }
 
 bool TCUTGraphic::ReadImageProperties(TStream& stream, uint32_t imageIndex) {
     TVantorGraphic::ReadImageProperties(stream, imageIndex);
-    TStreamBytes bytes(stream, TTruncation{messages::kStreamRead, RaiseReadError});
+    TStreamBytes bytes(stream, kTruncation);
+    std::array<uint8_t, TCUTHeader::kSize> head;
+    bytes.Read(head.data(), head.size());
+    const std::optional<TCUTHeader> header = ParseCUTHeader(TByteView(head, kTruncation));
     auto& p = ImageProperties;
-    p.ImageWidth = bytes.ReadU16LE();
-    p.ImageHeight = bytes.ReadU16LE();
     p.Scheme = TColorScheme::csIndexed;
     p.SampleBits = 8;
     p.SampleCount = 1;
     p.PixelBits = 8;
     p.CompressionKind = TCompressionType::ctRLE;
-    return p.ImageWidth > 0 && p.ImageHeight > 0;
+    if (!header) return false;
+    Header = *header;
+    p.ImageWidth = header->Width;
+    p.ImageHeight = header->Height;
+    return true;
 }
 
 void TCUTGraphic::LoadFromFile(const std::string& fileName) {
@@ -59,7 +74,7 @@ HPALETTE TCUTGraphic::LoadPalette() const {
     std::vector<TPaletteEntry> entries;
     if (!PaletteFileName.empty() && FileExists(PaletteFileName)) {
         TFileStream file(PaletteFileName, TFileMode::fmOpenRead);
-        TStreamBytes bytes(file, TTruncation{messages::kStreamRead, RaiseReadError});
+        TStreamBytes bytes(file, kTruncation);
         std::vector<uint8_t> storage;
         const TByteView palette = bytes.ReadView(bytes.Remaining(), storage);
         // Only a Dr. Halo palette ("AH") is read; any other file of that name is not one.
@@ -89,15 +104,15 @@ void TCUTGraphic::LoadFromStream(TStream& stream) {
     Clear();
     StartPosition = stream.Position();
     if (!ReadImageProperties(stream, 0)) RaiseGraphicErrorFmt(vsInvalidImage, {kLabel});
-    const uint32_t width = ImageProperties.ImageWidth, height = ImageProperties.ImageHeight;
-    stream.SetPosition(StartPosition + 6);
+    const uint32_t width = Header.Width, height = Header.Height;  // the stream is left after the header
     TProgressPhase phase(*this, vsTransfering, width);
-    TStreamBytes bytes(stream, TTruncation{messages::kStreamRead, RaiseReadError});
+    TStreamBytes bytes(stream, kTruncation);
     const std::vector<uint8_t> data = bytes.ReadBlock(bytes.Remaining());
-    // Every row record takes at least its byte count and its ending 0: data too short for that
-    // many rows is refused before the bitmap is made.
+    // Every row record takes at least its byte count and its ending 0, and its packets expand
+    // at most as far as run-length packets do: data too short for that many rows is refused
+    // before the bitmap is made.
     if (data.size() < 3 * uint64_t(height) - 1) RaiseReadError(messages::kStreamRead);
-    PrepareBitmap(TPixelFormat::pf8bit, width, height);
+    PrepareBitmap(TPixelFormat::pf8bit, width, height, TPixelData{data.size(), kMaxRunLengthExpansion, width, kTruncation});
     SetPalette(LoadPalette());
     std::span<const uint8_t> source(data);
     TCUTRLEDecoder decoder;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/system/stream_bytes.h"
@@ -15,7 +17,6 @@ namespace vermaline {
 
 namespace {
 
-constexpr int64_t kDirectorySize = 6;
 constexpr int64_t kEntrySize = 16;
 constexpr std::array<uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr std::array<TPaletteEntry, 2> kMaskPalette = {{{0, 0, 0, 0}, {255, 255, 255, 0}}};
@@ -37,31 +38,32 @@ struct Candidate {
     int depth = 0;
 };
 
-bool Measure(TStream& stream, int64_t base, const uint8_t* entry, int64_t streamSize, Candidate& c) {
-    c.size = LoadU32LE(entry + 8);
-    c.offset = base + LoadU32LE(entry + 12);
+bool Measure(TStream& stream, int64_t base, const TByteView& entry, int64_t streamSize, Candidate& c) {
+    c.size = entry.U32LE(8);
+    c.offset = base + entry.U32LE(12);
     if (c.size < 16 || c.offset + c.size > streamSize) return false;
-    std::array<uint8_t, 26> head{};
+    std::array<uint8_t, 26> bytes{};
     stream.SetPosition(c.offset);
-    const int64_t n = std::min<int64_t>(c.size, int64_t(head.size()));
-    if (stream.Read(head.data(), n) != n) return false;
+    const int64_t n = std::min<int64_t>(c.size, int64_t(bytes.size()));
+    if (stream.Read(bytes.data(), n) != n) return false;
+    const TByteView head(std::span<const uint8_t>(bytes.data(), size_t(n)), messages::kInvalidIcon);
     int64_t width = 0, height = 0;
-    if (n >= 26 && std::equal(kPngSignature.begin(), kPngSignature.end(), head.begin())) {
+    if (n >= 26 && std::equal(kPngSignature.begin(), kPngSignature.end(), bytes.begin())) {
         static constexpr int kChannels[] = {1, 0, 3, 1, 2, 0, 4};
         c.png = true;
-        width = LoadU32BE(&head[16]);
-        height = LoadU32BE(&head[20]);
-        c.depth = head[24] * (head[25] <= 6 ? kChannels[head[25]] : 0);
+        width = head.U32BE(16);
+        height = head.U32BE(20);
+        c.depth = head.U8(24) * (head.U8(25) <= 6 ? kChannels[head.U8(25)] : 0);
     } else {
-        const uint32_t headerSize = LoadU32LE(&head[0]);
+        const uint32_t headerSize = head.U32LE(0);
         if (headerSize == 12) {
-            width = LoadU16LE(&head[4]);
-            height = LoadU16LE(&head[6]) / 2;
-            c.depth = int(LoadU16LE(&head[10]));
+            width = head.U16LE(4);
+            height = head.U16LE(6) / 2;
+            c.depth = int(head.U16LE(10));
         } else if (headerSize >= 16 && n >= 16) {
-            width = static_cast<int32_t>(LoadU32LE(&head[4]));
-            height = static_cast<int32_t>(LoadU32LE(&head[8])) / 2;
-            c.depth = int(LoadU16LE(&head[14]));
+            width = head.I32LE(4);
+            height = head.I32LE(8) / 2;
+            c.depth = int(head.U16LE(14));
         }
     }
     // PNG limits both sizes to 2^31 - 1, which also keeps the product inside 64 bits.
@@ -71,6 +73,13 @@ bool Measure(TStream& stream, int64_t base, const uint8_t* entry, int64_t stream
 }
 
 } // namespace
+
+std::optional<TIconDirectory> ParseIconDirectory(const TByteView& bytes) {
+    const TIconDirectory directory{bytes.U16LE(2), bytes.U16LE(4)};
+    // Cursors share the icon's layout: other readers (Pillow, ImageMagick) read both.
+    if (bytes.U16LE(0) != 0 || (directory.Type != 1 && directory.Type != 2) || directory.Count == 0) return std::nullopt;
+    return directory;
+}
 
 void TIcon::SetPngDecoder(TPngDecoder decoder) { PngDecoder() = std::move(decoder); }
 
@@ -130,21 +139,22 @@ void TIcon::LoadFromStream(TStream& stream) {
     const int64_t base = stream.Position();
     const int64_t streamSize = stream.Size();
     TStreamBytes in(stream, messages::kInvalidIcon);
-    uint8_t directory[kDirectorySize];
-    in.Read(directory, kDirectorySize);
-    const uint32_t type = LoadU16LE(directory + 2);
-    const int64_t count = LoadU16LE(directory + 4);
-    if (LoadU16LE(directory) != 0 || (type != 1 && type != 2) || count == 0) InvalidIcon();
-    const std::vector<uint8_t> entries = in.ReadBlock(static_cast<uint64_t>(count * kEntrySize));
+    std::array<uint8_t, TIconDirectory::kSize> header;
+    in.Read(header.data(), header.size());
+    const std::optional<TIconDirectory> directory = ParseIconDirectory(TByteView(header, messages::kInvalidIcon));
+    if (!directory) InvalidIcon();
+    const int64_t count = directory->Count;
+    std::vector<uint8_t> storage;
+    const TByteView entries = in.ReadView(static_cast<uint64_t>(count * kEntrySize), storage);
 
     Candidate best;
     bool found = false;
     if (ImageIndex >= 0) {
-        found = ImageIndex < count && Measure(stream, base, &entries[static_cast<size_t>(ImageIndex * kEntrySize)], streamSize, best);
+        found = ImageIndex < count && Measure(stream, base, entries.Sub(uint64_t(ImageIndex) * kEntrySize, kEntrySize), streamSize, best);
     } else {
         for (int64_t i = 0; i < count; ++i) {
             Candidate c;
-            if (!Measure(stream, base, &entries[static_cast<size_t>(i * kEntrySize)], streamSize, c)) continue;
+            if (!Measure(stream, base, entries.Sub(uint64_t(i) * kEntrySize, kEntrySize), streamSize, c)) continue;
             if (!found || c.pixels > best.pixels || (c.pixels == best.pixels && c.depth > best.depth)) best = c;
             found = true;
         }
@@ -192,13 +202,11 @@ void TIcon::LoadFromStream(TStream& stream) {
 }
 
 int TIcon::CountImages(TStream& stream) {
-    const int64_t start = stream.Position();
-    uint8_t directory[kDirectorySize];
-    const bool read = stream.Read(directory, kDirectorySize) == kDirectorySize;
-    stream.SetPosition(start);
-    const uint32_t type = read ? LoadU16LE(directory + 2) : 0;
-    if (!read || LoadU16LE(directory) != 0 || (type != 1 && type != 2)) return 0;
-    return LoadU16LE(directory + 4);
+    TStreamPositionGuard guard(stream);
+    std::array<uint8_t, TIconDirectory::kSize> header;
+    if (stream.Read(header.data(), int64_t(header.size())) != int64_t(header.size())) return 0;
+    const std::optional<TIconDirectory> directory = ParseIconDirectory(TByteView(header, messages::kInvalidIcon));
+    return directory ? directory->Count : 0;
 }
 
 void TIcon::SaveToStream(TStream& stream) {

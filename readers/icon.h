@@ -1,12 +1,28 @@
 #pragma once
 // Windows icons (.ico): the largest, deepest image of the file, drawn with its transparency.
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/image/bitmap.h"
 #include "platform/image/graphic.h"
+#include "base/byte_view.h"
 
 namespace vermaline {
+
+// The 6-byte icon directory header, parsed and checked once for the content test, the image
+// count and the decoder.
+struct TIconDirectory {
+    static constexpr size_t kSize = 6;
+
+    uint16_t Type = 0;   // 1 icon, 2 cursor
+    uint16_t Count = 0;  // of the 16-byte entries that follow
+};
+
+// The directory header at the start of bytes (at least TIconDirectory::kSize of them), or none
+// unless its reserved word is 0, its type an icon's or a cursor's, and it lists an image.
+std::optional<TIconDirectory> ParseIconDirectory(const TByteView& bytes);
 
 class TIcon : public TGraphic {
 public:

@@ -16,13 +16,13 @@ namespace {
 
 constexpr const char* kInvalidLabel = "PCX ou SCR";
 constexpr const char* kColorLabel = "PCX";
-constexpr size_t kHeaderSize = 128;
 constexpr int64_t kPaletteBlock = 769;  // the byte 12 and 256 red, green, blue triples
 // A PCX run packet is 2 bytes for at most 63 bytes of image.
 constexpr uint64_t kRunExpansion = 32;
 
 [[noreturn]] void InvalidImage() { RaiseGraphicErrorFmt(vsInvalidImage, {kInvalidLabel}); }
 [[noreturn]] void InvalidColorFormat() { RaiseGraphicErrorFmt(vsInvalidColorFormat, {kColorLabel}); }
+[[noreturn]] void RaiseCompression(const char*) { RaiseGraphicErrorFmt(vsCompression, {kInvalidLabel}); }
 
 // The layouts of planes and bits this reader converts.
 enum class TLayout { Mono, Indexed2, Indexed4, Indexed8, EgaPlanes, RgbPlanes };
@@ -54,35 +54,56 @@ void PackEgaPlanes(const uint8_t* row, size_t planeBytes, uint32_t width, uint8_
 
 } // namespace
 
+std::optional<TPCXHeader> ParsePCXHeader(const TByteView& bytes) {
+    // ZSoft's manufacturer byte is 10, the only one other readers (Pillow, ImageMagick) accept.
+    const uint8_t version = bytes.U8(1);
+    if (bytes.U8(0) != 10 || (version != 0 && version != 2 && version != 3 && version != 5) || bytes.U8(2) > 1)
+        return std::nullopt;
+    const uint16_t xMin = bytes.U16LE(4), yMin = bytes.U16LE(6), xMax = bytes.U16LE(8), yMax = bytes.U16LE(10);
+    // The bounds are inclusive; a window that ends before it starts holds no image.
+    if (xMax < xMin || yMax < yMin) return std::nullopt;
+    TPCXHeader h;
+    h.Version = version;
+    h.Encoding = bytes.U8(2);
+    h.Bits = bytes.U8(3);
+    h.Width = uint32_t(xMax) - xMin + 1;
+    h.Height = uint32_t(yMax) - yMin + 1;
+    h.ResolutionX = bytes.U16LE(12);
+    h.ResolutionY = bytes.U16LE(14);
+    bytes.Sub(16, 48).Read(h.Palette16.data(), h.Palette16.size());
+    h.Planes = bytes.U8(65);
+    h.PlaneBytes = bytes.U16LE(66);
+    h.PaletteInfo = bytes.U16LE(68);
+    // The decoded rows must hold every pixel of the image: a plane line shorter than the width
+    // needs is refused rather than read past.
+    if (h.PlaneBytes < PackedRowBytes(h.Width, h.Bits)) return std::nullopt;
+    return h;
+}
+
 bool TPCXGraphic::CanLoad(TStream& stream) {
     TStreamPositionGuard guard(stream);
-    if (stream.Size() - stream.Position() <= int64_t(kHeaderSize)) return false;
-    std::array<uint8_t, kHeaderSize> header{};
-    if (stream.Read(header.data(), kHeaderSize) != int64_t(kHeaderSize)) return false;
-    const uint8_t version = header[1];
-    return (header[0] == 10 || header[0] == 12) && (version == 0 || version == 2 || version == 3 || version == 5) &&
-           header[2] <= 1;
+    if (stream.Size() - stream.Position() <= int64_t(TPCXHeader::kSize)) return false;
+    std::array<uint8_t, TPCXHeader::kSize> header{};
+    if (stream.Read(header.data(), TPCXHeader::kSize) != int64_t(TPCXHeader::kSize)) return false;
+    return ParsePCXHeader(TByteView(header, messages::kStreamRead)).has_value();
 }
 
 bool TPCXGraphic::ReadImageProperties(TStream& stream, uint32_t imageIndex) {
     TVantorGraphic::ReadImageProperties(stream, imageIndex);
-    std::array<uint8_t, kHeaderSize> bytes{};
-    stream.ReadBuffer(bytes.data(), kHeaderSize);
-    const TByteView header(bytes, messages::kStreamRead);
-    if (header.U8(0) != 10 && header.U8(0) != 0xCD) return false;
-    const uint16_t xMin = header.U16LE(4), yMin = header.U16LE(6), xMax = header.U16LE(8), yMax = header.U16LE(10);
-    // The bounds are inclusive; a window that ends before it starts holds no image.
-    if (xMax < xMin || yMax < yMin) return false;
-    ImageProperties.ImageWidth = uint32_t(xMax) - xMin + 1;
-    ImageProperties.ImageHeight = uint32_t(yMax) - yMin + 1;
-    ImageProperties.SampleCount = header.U8(65);
-    ImageProperties.SampleBits = header.U8(3);
-    ImageProperties.PixelBits = static_cast<uint8_t>(ImageProperties.SampleCount * ImageProperties.SampleBits);
-    ImageProperties.Scheme =
-        ImageProperties.SampleCount * ImageProperties.SampleBits <= 8 ? TColorScheme::csIndexed : TColorScheme::csRGB;
-    ImageProperties.CompressionKind = header.U8(2) == 1 ? TCompressionType::ctRLE : TCompressionType::ctNone;
-    ImageProperties.ResolutionX = header.U16LE(12);
-    ImageProperties.ResolutionY = header.U16LE(14);
+    std::array<uint8_t, TPCXHeader::kSize> bytes{};
+    stream.ReadBuffer(bytes.data(), TPCXHeader::kSize);
+    const std::optional<TPCXHeader> header = ParsePCXHeader(TByteView(bytes, messages::kStreamRead));
+    if (!header) return false;
+    Header = *header;
+    ImageProperties.ImageWidth = header->Width;
+    ImageProperties.ImageHeight = header->Height;
+    ImageProperties.SampleCount = header->Planes;
+    ImageProperties.SampleBits = header->Bits;
+    ImageProperties.PixelBits = static_cast<uint8_t>(header->Planes * header->Bits);
+    ImageProperties.Scheme = header->Planes * header->Bits <= 8 ? TColorScheme::csIndexed : TColorScheme::csRGB;
+    ImageProperties.CompressionKind = header->Encoding == 1 ? TCompressionType::ctRLE : TCompressionType::ctNone;
+    ImageProperties.ResolutionX = header->ResolutionX;
+    ImageProperties.ResolutionY = header->ResolutionY;
     return true;
 }
 
@@ -90,23 +111,15 @@ void TPCXGraphic::LoadFromStream(TStream& stream) {
     Clear();  // nothing of an earlier image (its palette above all) survives
     StartPosition = stream.Position();
     SourceStream = &stream;
-    if (!ReadImageProperties(stream, 0)) InvalidImage();
-    stream.SetPosition(StartPosition);
+    if (!ReadImageProperties(stream, 0)) InvalidImage();  // the stream is left after the header
 
     std::optional<TProgressPhase> preparing(std::in_place, *this, vsPreparing, ImageProperties.ImageWidth);
-    std::array<uint8_t, kHeaderSize> headerBytes{};
-    stream.ReadBuffer(headerBytes.data(), kHeaderSize);
-    const TByteView header(headerBytes, messages::kStreamRead);
-    if (header.U8(0) != 10 && header.U8(0) != 0xCD) InvalidImage();
-    const uint8_t version = header.U8(1), planes = header.U8(65), bits = header.U8(3);
-    const uint16_t paletteInfo = header.U16LE(68);
-    const uint32_t width = ImageProperties.ImageWidth, height = ImageProperties.ImageHeight;
+    const TPCXHeader& header = Header;
+    const uint8_t version = header.Version, planes = header.Planes, bits = header.Bits;
+    const uint16_t paletteInfo = header.PaletteInfo;
+    const uint32_t width = header.Width, height = header.Height;
     int64_t dataSize = std::max<int64_t>(stream.Size() - stream.Position(), 0);
-
-    // The decoded rows must hold every pixel of the image: a plane line shorter than the width
-    // needs is refused rather than read past.
-    const uint64_t planeBytes = header.U16LE(66);
-    if (planeBytes < PackedRowBytes(width, bits)) InvalidImage();
+    const uint64_t planeBytes = header.PlaneBytes;
     const std::optional<TLayout> layout = LayoutOf(planes, bits);
     if (!layout) InvalidColorFormat();
 
@@ -142,12 +155,12 @@ void TPCXGraphic::LoadFromStream(TStream& stream) {
             palette = ColorManager.CreateGrayscalePalette(false);
         } else if (format == TPixelFormat::pf4bit) {
             palette = paletteInfo == 2 ? ColorManager.CreateGrayscalePalette(false)
-                                       : ColorManager.CreateColorPalette({header.Bytes(16, 48).data()},
+                                       : ColorManager.CreateColorPalette({header.Palette16.data()},
                                                                          TRawPaletteFormat::pfInterlaced8Triple, 16, false);
         } else {
             const int64_t resume = stream.Position();
             std::array<uint8_t, kPaletteBlock> block{};
-            if (stream.Size() - StartPosition >= int64_t(kHeaderSize) + kPaletteBlock) {
+            if (stream.Size() - StartPosition >= int64_t(TPCXHeader::kSize) + kPaletteBlock) {
                 stream.SetPosition(stream.Size() - kPaletteBlock);
                 stream.ReadBuffer(block.data(), kPaletteBlock);
             }
@@ -159,17 +172,20 @@ void TPCXGraphic::LoadFromStream(TStream& stream) {
             stream.SetPosition(resume);
         }
     }
-    PrepareBitmap(format, width, height);
+    // The image data, row bytes × height. Only what the data can produce is decoded; rows beyond
+    // it are zero (index 0, black). Run-length data too short to fill the image even at the
+    // largest expansion of its packets is a damaged file.
+    const uint64_t rowBytes = planeBytes * planes;
+    const bool rle = header.Encoding == 1;
+    std::optional<TPixelData> data;
+    if (rle) data = TPixelData{uint64_t(dataSize), kMaxRunLengthExpansion, rowBytes, TTruncation{vsCompression, RaiseCompression}};
+    PrepareBitmap(format, width, height, data);
     if (palette) SetPalette(palette);
     SetAlphaChannel(false);
 
-    // The image data, row bytes × height. Only what the data can produce is decoded; rows beyond
-    // it are zero (index 0, black).
-    const uint64_t rowBytes = planeBytes * planes;
     const uint64_t imageBytes = rowBytes * height;
     if (imageBytes > kMaxImageBytes)
         throw EInvalidGraphic(Format(messages::kImageTooLarge, static_cast<int>(width), static_cast<int>(height)));
-    const bool rle = ImageProperties.CompressionKind == TCompressionType::ctRLE;
     const uint64_t readBytes = std::min<uint64_t>(uint64_t(dataSize), rle ? 2 * imageBytes : imageBytes);
     std::vector<uint8_t> packed(static_cast<size_t>(readBytes));
     stream.ReadBuffer(packed.data(), static_cast<int64_t>(readBytes));

@@ -17,19 +17,6 @@ constexpr const char* kLabel = "sgi, bw ou rgb(a)";
 constexpr uint16_t kMagic = 474;
 constexpr int64_t kHeaderSize = 512;
 
-struct TSGIHeader {
-    uint8_t Storage = 0;          // 0 verbatim, 1 run-length
-    uint8_t BytesPerChannel = 0;  // 1 or 2
-    uint16_t Dimension = 0;
-    uint16_t XSize = 0;
-    uint16_t YSize = 0;
-    uint16_t ZSize = 0;
-};
-
-TSGIHeader ParseHeader(const uint8_t* p) {
-    return {p[2], p[3], LoadU16BE(p + 4), LoadU16BE(p + 6), LoadU16BE(p + 8), LoadU16BE(p + 10)};
-}
-
 // The planes a scheme converts: red, green, blue (and alpha), or the first plane alone for grey
 // files of one or two channels and files of more than four.
 uint32_t PlanesUsed(TColorScheme scheme) {
@@ -45,36 +32,47 @@ uint32_t PlanesUsed(TColorScheme scheme) {
 uint64_t MaxPackedRow(uint64_t rowBytes, uint32_t bytesPerChannel) { return 2 * rowBytes + 2 * bytesPerChannel; }
 
 [[noreturn]] void RaiseTruncated(const char*) { RaiseGraphicErrorFmt(vsStreamReadError, {kLabel}); }
+const TTruncation kTruncation{vsStreamReadError, RaiseTruncated};
+
+// The header at the stream's position, or none.
+std::optional<TSGIHeader> ReadHeader(TStreamBytes& bytes) {
+    std::array<uint8_t, TSGIHeader::kSize> head;
+    bytes.Read(head.data(), head.size());
+    return ParseSGIHeader(TByteView(head, kTruncation));
+}
 
 } // namespace
 
+std::optional<TSGIHeader> ParseSGIHeader(const TByteView& bytes) {
+    TSGIHeader h{bytes.U8(2), bytes.U8(3), bytes.U16BE(4), bytes.U16BE(6), bytes.U16BE(8), bytes.U8(11)};
+    // Only 8- and 16-bit samples exist; an image needs at least one plane and one pixel.
+    if (bytes.U16BE(0) != kMagic || h.Storage > 1 || (h.BytesPerChannel != 1 && h.BytesPerChannel != 2) ||
+        h.Dimension < 1 || h.Dimension > 3 || h.Channels == 0 || h.XSize == 0 || h.YSize == 0)
+        return std::nullopt;
+    return h;
+}
+
 bool TSGIGraphic::CanLoad(TStream& stream) {
     TStreamPositionGuard guard(stream);
-    if (stream.Size() - stream.Position() <= kHeaderSize) return false;
-    std::array<uint8_t, 12> head{};
-    if (stream.Read(head.data(), head.size()) != static_cast<int64_t>(head.size())) return false;
-    const TSGIHeader header = ParseHeader(head.data());
-    return LoadU16BE(head.data()) == kMagic && (header.BytesPerChannel == 1 || header.BytesPerChannel == 2) &&
-           header.Dimension >= 1 && header.Dimension <= 3;
+    TStreamBytes bytes(stream, kTruncation);
+    return bytes.Remaining() > TSGIHeader::kSize && ReadHeader(bytes).has_value();
 }
 
 bool TSGIGraphic::ReadImageProperties(TStream& stream, uint32_t imageIndex) {
     TVantorGraphic::ReadImageProperties(stream, imageIndex);
-    std::array<uint8_t, kHeaderSize> head{};
-    if (stream.Read(head.data(), kHeaderSize) != kHeaderSize || LoadU16BE(head.data()) != kMagic) return false;
-    const TSGIHeader header = ParseHeader(head.data());
-    // Only 8- and 16-bit samples exist; an image needs at least one plane and one pixel.
-    if (header.BytesPerChannel != 1 && header.BytesPerChannel != 2) return false;
-    const uint8_t channels = static_cast<uint8_t>(header.ZSize);
-    if (channels == 0 || header.XSize == 0 || header.YSize == 0) return false;
-
+    TStreamBytes bytes(stream, kTruncation);
+    if (bytes.Remaining() < TSGIHeader::kSize) return false;
+    const std::optional<TSGIHeader> parsed = ReadHeader(bytes);
+    if (!parsed) return false;
+    Header = *parsed;
+    const TSGIHeader& header = Header;
     TImageProperties& p = ImageProperties;
     p.Flags = {TImageOption::ioBigEndian};
     p.SampleBits = static_cast<uint8_t>(header.BytesPerChannel * 8);
     p.ImageWidth = header.XSize;
     p.ImageHeight = header.YSize;
-    p.SampleCount = channels;
-    p.Scheme = channels == 3 ? TColorScheme::csRGB : channels == 4 ? TColorScheme::csRGBA : TColorScheme::csIndexed;
+    p.SampleCount = header.Channels;
+    p.Scheme = header.Channels == 3 ? TColorScheme::csRGB : header.Channels == 4 ? TColorScheme::csRGBA : TColorScheme::csIndexed;
     p.PixelBits = static_cast<uint8_t>(p.SampleBits * p.SampleCount);
     p.CompressionKind = header.Storage == 1 ? TCompressionType::ctRLE : TCompressionType::ctNone;
     return true;
@@ -91,29 +89,32 @@ void TSGIGraphic::LoadFromStream(TStream& stream) {
     const uint32_t planes = PlanesUsed(p.Scheme);
     {
         TProgressPhase preparing(*this, vsPreparing, width);
-        TStreamBytes bytes(stream, vsStreamReadError, RaiseTruncated);
-        bytes.Seek(StartPosition + kHeaderSize);
+        TStreamBytes bytes(stream, kTruncation);  // after the header
         PlaneDecoder.reset();
         RowStarts.clear();
         RowLengths.clear();
-        if (p.CompressionKind == TCompressionType::ctRLE) {
+        if (Header.Storage == 1) {
             const uint64_t entries = uint64_t(height) * p.SampleCount;
-            const std::vector<uint8_t> table = bytes.ReadBlock(entries * 8);
+            std::vector<uint8_t> storage;
+            const TByteView table = bytes.ReadView(entries * 8, storage);
             RowStarts.resize(entries);
             RowLengths.resize(entries);
             for (uint64_t i = 0; i < entries; ++i) {
-                RowStarts[i] = LoadU32BE(table.data() + 4 * i);
-                RowLengths[i] = LoadU32BE(table.data() + 4 * (entries + i));
+                RowStarts[i] = table.U32BE(4 * i);
+                RowLengths[i] = table.U32BE(4 * (entries + i));
             }
             PlaneDecoder = std::make_unique<TSGIRLEDecoder>(p.SampleBits);
         }
+        // The rows of the planes used, verbatim or run-length encoded, must fit in what follows.
+        const TPixelData data{bytes.Remaining(), PlaneDecoder ? kMaxRunLengthExpansion : 1,
+                              uint64_t(planes) * width * bytesPerChannel, kTruncation};
         // Grey files (one plane, or grey and alpha, or more than four planes) convert their first
         // plane alone into a grey ramp; 16-bit samples are scaled to 8 bits like the colour planes.
         const TColorScheme source = planes == 1 ? TColorScheme::csIndexed : p.Scheme;
         const TColorScheme target = planes == 3 ? TColorScheme::csBGR : planes == 4 ? TColorScheme::csBGRA : TColorScheme::csIndexed;
         ColorManager.SourceFlags = {TConvertOption::coNeedByteSwap};
         SetupColorManager(source, p.SampleBits, static_cast<uint8_t>(planes), target, 8, static_cast<uint8_t>(planes), kLabel);
-        PrepareBitmap(ColorManager.GetPixelFormat(1), width, height);
+        PrepareBitmap(ColorManager.GetPixelFormat(1), width, height, data);
         SetAlphaChannel(planes == 4);
         if (planes == 1) SetPalette(ColorManager.CreateGrayscalePalette(false));
     }
@@ -137,7 +138,7 @@ void TSGIGraphic::LoadFromStream(TStream& stream) {
 void TSGIGraphic::ReadAndDecode(std::span<uint8_t* const> channels, uint32_t row, uint32_t bytesPerChannel) {
     const TImageProperties& p = ImageProperties;
     const uint64_t rowBytes = uint64_t(p.ImageWidth) * bytesPerChannel;
-    TStreamBytes bytes(*SourceStream, vsStreamReadError, RaiseTruncated);
+    TStreamBytes bytes(*SourceStream, kTruncation);
     for (uint32_t c = 0; c < channels.size(); ++c) {
         uint8_t* target = channels[c];
         if (target == nullptr) continue;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "codecs/targa_rle_decoder.h"
@@ -21,42 +22,10 @@ constexpr size_t kHeaderBytes = 18;
 [[noreturn]] void RaiseReadError(const char* message) { throw EReadError(message); }
 const TTruncation kTruncation{messages::kStreamRead, RaiseReadError};
 
-struct TTargaHeader {
-    uint8_t IdLength, ColorMapType, ImageType;
-    uint16_t ColorMapFirst, ColorMapLength;
-    uint8_t ColorMapEntryBits;
-    uint16_t Width, Height;
-    uint8_t PixelDepth, Descriptor;
-
-    explicit TTargaHeader(const uint8_t* h)
-        : IdLength(h[0]), ColorMapType(h[1]), ImageType(h[2]), ColorMapFirst(LoadU16LE(h + 3)),
-          ColorMapLength(LoadU16LE(h + 5)), ColorMapEntryBits(h[7]), Width(LoadU16LE(h + 12)),
-          Height(LoadU16LE(h + 14)), PixelDepth(h[16]), Descriptor(h[17]) {}
-
-    bool Compressed() const { return ImageType >= 9 && ImageType <= 11; }
-    bool Raw() const { return ImageType >= 1 && ImageType <= 3; }
-    bool Grey() const { return ImageType == 3 || ImageType == 11; }
-    bool Mapped() const { return ImageType == 1 || ImageType == 9; }
-    // Grey with alpha: an 8-bit level and an 8-bit alpha per pixel.
-    bool GreyAlpha() const { return Grey() && PixelDepth == 16; }
-    // 5-5-5 colour words; with an alpha bit (bit 15 set is opaque) when the descriptor declares one.
-    bool Color16() const { return !Grey() && !Mapped() && (PixelDepth == 15 || PixelDepth == 16); }
-    bool ColorAlpha16() const { return Color16() && PixelDepth == 16 && AlphaBits() != 0; }
-    // Pixels the bitmap does not hold as stored: they go through a row of file pixels.
-    bool Expanded() const { return GreyAlpha() || Color16(); }
-    bool TopRowFirst() const { return (Descriptor & 0x20) != 0; }
-    bool RightToLeft() const { return (Descriptor & 0x10) != 0; }
-    unsigned AlphaBits() const { return Descriptor & 0x0F; }
-    bool KnownEntrySize() const {
-        return ColorMapEntryBits == 15 || ColorMapEntryBits == 16 || ColorMapEntryBits == 24 || ColorMapEntryBits == 32;
-    }
-    uint64_t ColorMapBytes() const { return uint64_t(ColorMapLength) * ((ColorMapEntryBits + 7u) / 8u); }
-};
-
 TTargaHeader ReadHeader(TStreamBytes& in) {
     std::array<uint8_t, kHeaderBytes> bytes;
     in.Read(bytes.data(), bytes.size());
-    return TTargaHeader(bytes.data());
+    return ParseTargaHeader(TByteView(bytes, kTruncation));
 }
 
 // The bitmap's side of a file's colour scheme.
@@ -80,9 +49,10 @@ HPALETTE ReadColorMap(const TTargaHeader& header, TStreamBytes& in, const TColor
     std::vector<uint8_t> map = in.ReadBlock(header.ColorMapBytes());
     const size_t count = std::min(first + header.ColorMapLength, kMaxPaletteEntries);
     if (entryBytes == 2) {
+        const TByteView words(map, kTruncation);
         std::vector<TPaletteEntry> entries(count);
         for (size_t i = first; i < count; ++i) {
-            const unsigned w = LoadU16LE(&map[(i - first) * 2]);
+            const unsigned w = words.U16LE((i - first) * 2);
             entries[i] = TPaletteEntry{Widen5((w >> 10) & 0x1F), Widen5((w >> 5) & 0x1F), Widen5(w & 0x1F), 0};
         }
         return CreatePalette(entries);
@@ -99,18 +69,20 @@ void ReverseRow(uint8_t* row, size_t width, size_t unitBytes) {
 }
 
 // Grey level and alpha pairs as blue, green, red, alpha pixels.
-void ExpandGreyAlpha(const uint8_t* source, uint8_t* target, size_t width) {
-    for (size_t x = 0; x < width; ++x, source += 2, target += 4) {
-        target[0] = target[1] = target[2] = source[0];
-        target[3] = source[1];
+void ExpandGreyAlpha(std::span<const uint8_t> source, uint8_t* target, size_t width) {
+    const TByteView pairs(source, kTruncation);
+    for (size_t x = 0; x < width; ++x, target += 4) {
+        target[0] = target[1] = target[2] = pairs.U8(2 * x);
+        target[3] = pairs.U8(2 * x + 1);
     }
 }
 
 // 5-5-5 words as blue, green, red pixels, each sample × 255 / 31; with alpha, bit 15 gives it.
 template <bool Alpha>
-void ExpandColor16(const uint8_t* source, uint8_t* target, size_t width) {
-    for (size_t x = 0; x < width; ++x, source += 2, target += Alpha ? 4 : 3) {
-        const unsigned w = LoadU16LE(source);
+void ExpandColor16(std::span<const uint8_t> source, uint8_t* target, size_t width) {
+    const TByteView words(source, kTruncation);
+    for (size_t x = 0; x < width; ++x, target += Alpha ? 4 : 3) {
+        const unsigned w = words.U16LE(2 * x);
         target[0] = Widen5(w & 0x1F);
         target[1] = Widen5((w >> 5) & 0x1F);
         target[2] = Widen5((w >> 10) & 0x1F);
@@ -119,32 +91,52 @@ void ExpandColor16(const uint8_t* source, uint8_t* target, size_t width) {
 }
 
 // 5-6-5 words as the 5-5-5 words the format stores.
-void To555(const uint8_t* source, uint8_t* target, size_t width) {
+void To555(std::span<const uint8_t> source, uint8_t* target, size_t width) {
+    const TByteView words(source, kTruncation);
     for (size_t x = 0; x < width; ++x) {
-        const unsigned w = LoadU16LE(source + 2 * x);
+        const unsigned w = words.U16LE(2 * x);
         StoreU16LE(target + 2 * x, static_cast<uint16_t>(((w >> 1) & 0x7FE0) | (w & 0x1F)));
     }
 }
 
 } // namespace
 
+TTargaHeader ParseTargaHeader(const TByteView& bytes) {
+    TTargaHeader h;
+    h.IdLength = bytes.U8(0);
+    h.ColorMapType = bytes.U8(1);
+    h.ImageType = bytes.U8(2);
+    h.ColorMapFirst = bytes.U16LE(3);
+    h.ColorMapLength = bytes.U16LE(5);
+    h.ColorMapEntryBits = bytes.U8(7);
+    h.Width = bytes.U16LE(12);
+    h.Height = bytes.U16LE(14);
+    h.PixelDepth = bytes.U8(16);
+    h.Descriptor = bytes.U8(17);
+    const uint8_t d = h.PixelDepth;
+    if ((h.ImageType != 0 && !h.Raw() && !h.Compressed()) || h.ColorMapType > 1)
+        h.Fault = vsInvalidImage;
+    else if (d != 8 && d != 15 && d != 16 && d != 24 && d != 32)
+        h.Fault = vsInvalidColorFormat;
+    else if (h.Mapped() && d != 8)  // indices wider than a byte have no bitmap format
+        h.Fault = vsInvalidColorFormat;
+    else if (!h.KnownEntrySize() && !(h.ColorMapType == 0 && h.ColorMapEntryBits == 0))
+        h.Fault = vsInvalidPalette;  // writers put 0 in the entry size of an image without a colour map
+    return h;
+}
+
 bool TTargaGraphic::CanLoad(TStream& stream) {
     TStreamPositionGuard guard(stream);
-    if (stream.Size() - stream.Position() <= static_cast<int64_t>(kHeaderBytes)) return false;
-    std::array<uint8_t, kHeaderBytes> bytes;
-    if (stream.Read(bytes.data(), kHeaderBytes) != static_cast<int64_t>(kHeaderBytes)) return false;
-    const TTargaHeader header(bytes.data());
-    const bool type = header.ImageType <= 3 || (header.ImageType >= 9 && header.ImageType <= 11);
-    const uint8_t d = header.PixelDepth;
-    // Writers put 0 in the entry size of an image without a colour map.
-    const bool entrySize = header.KnownEntrySize() || (header.ColorMapType == 0 && header.ColorMapEntryBits == 0);
-    return type && header.ColorMapType <= 1 && entrySize && (d == 8 || d == 15 || d == 16 || d == 24 || d == 32);
+    TStreamBytes in(stream, kTruncation);
+    if (in.Remaining() <= kHeaderBytes) return false;
+    return ReadHeader(in).Fault == nullptr;
 }
 
 bool TTargaGraphic::ReadImageProperties(TStream& stream, uint32_t imageIndex) {
     TVantorGraphic::ReadImageProperties(stream, imageIndex);
     TStreamBytes in(stream, kTruncation);
-    const TTargaHeader header = ReadHeader(in);
+    Header = ReadHeader(in);
+    const TTargaHeader& header = Header;
     TImageProperties& p = ImageProperties;
     p.ImageWidth = header.Width;
     p.ImageHeight = header.Height;
@@ -183,17 +175,14 @@ bool TTargaGraphic::ReadImageProperties(TStream& stream, uint32_t imageIndex) {
 void TTargaGraphic::LoadFromStream(TStream& stream) {
     Clear();
     StartPosition = stream.Position();
-    ReadImageProperties(stream, 0);
-    stream.SetPosition(StartPosition);
+    ReadImageProperties(stream, 0);  // the stream is left after the header
     const TImageProperties& p = ImageProperties;
+    const TTargaHeader& header = Header;
     TStreamBytes in(stream, kTruncation);
 
     std::optional<TProgressPhase> phase(std::in_place, *this, vsPreparing, p.ImageWidth);
-    const TTargaHeader header = ReadHeader(in);
     in.Skip(header.IdLength);
-    if (header.ImageType != 0 && !header.Raw() && !header.Compressed()) RaiseGraphicErrorFmt(vsInvalidImage, {kLabel});
-    // Indices wider than a byte have no bitmap format.
-    if (header.Mapped() && header.PixelDepth != 8) RaiseGraphicErrorFmt(vsInvalidColorFormat, {kLabel});
+    if (header.Fault != nullptr) RaiseGraphicErrorFmt(header.Fault, {kLabel});
     const uint8_t targetSamples = p.Scheme == TColorScheme::csGA ? 4 : p.SampleCount;
     SetupColorManager(p.Scheme, p.SampleBits, p.SampleCount, TargetScheme(p.Scheme), p.SampleBits, targetSamples, kLabel);
     const TPixelFormat format = header.ColorAlpha16() ? TPixelFormat::pf32bit
@@ -205,12 +194,7 @@ void TTargaGraphic::LoadFromStream(TStream& stream) {
         palette = ColorManager.CreateGrayscalePalette(false);
         if (header.ColorMapType == 1) in.Skip(header.ColorMapBytes()); // a grey image's map is not used
     } else if (header.ColorMapType == 1) {
-        if (header.KnownEntrySize())
-            palette = ReadColorMap(header, in, ColorManager);
-        else if (header.Mapped())
-            RaiseGraphicErrorFmt(vsInvalidPalette, {kLabel});
-        else
-            in.Skip(header.ColorMapBytes());
+        palette = ReadColorMap(header, in, ColorManager);
     }
 
     // Bytes of one pixel and one row in the file, and in the bitmap.
@@ -218,17 +202,14 @@ void TTargaGraphic::LoadFromStream(TStream& stream) {
     const size_t bitmapBytes = vermaline::BitsPerPixel(format) / 8;
     const size_t width = header.Width, height = header.Height;
     const size_t rowBytes = width * fileBytes;
-    CheckImageSize(header.Width, header.Height, vermaline::BitsPerPixel(format));
-    if (header.ImageType != 0) {
-        // The header's size is only believed when the data could hold it.
-        const uint64_t imageBytes = uint64_t(rowBytes) * height;
-        if (header.Raw() ? in.Remaining() < imageBytes : !WithinExpansion(in.Remaining(), imageBytes, kMaxRunLengthExpansion))
-            in.Fail();
-    }
+    // The header's size is only believed when the data could hold it.
+    std::optional<TPixelData> data;
+    if (header.ImageType != 0)
+        data = TPixelData{in.Remaining(), header.Raw() ? 1 : kMaxRunLengthExpansion, rowBytes, kTruncation};
     // The palette before the size, so that rows the data leaves unfilled are white.
     SetPixelFormat(format);
     if (palette) SetPalette(palette);
-    PrepareBitmap(format, header.Width, header.Height);
+    PrepareBitmap(format, header.Width, header.Height, data);
     // Alpha only where the descriptor declares alpha bits; without them the pixels are opaque.
     SetAlphaChannel(header.GreyAlpha() || header.ColorAlpha16() || (header.PixelDepth == 32 && header.AlphaBits() != 0));
 
@@ -243,7 +224,7 @@ void TTargaGraphic::LoadFromStream(TStream& stream) {
     };
     const auto finishRow = [&](size_t i) {
         uint8_t* line = ScanLine(static_cast<int>(header.TopRowFirst() ? i : height - 1 - i));
-        if (header.Expanded()) expand(stored.data(), line, width);
+        if (header.Expanded()) expand(stored, line, width);
         if (header.RightToLeft()) ReverseRow(line, width, bitmapBytes);
         phase->Row(static_cast<uint32_t>(i), static_cast<uint32_t>(height));
     };
@@ -339,7 +320,7 @@ void TTargaGraphic::SaveToStream(TStream& stream, bool compressed) {
     for (int y = 0; y < Height(); ++y) {
         const uint8_t* row = ScanLine(y);
         if (from565) {
-            To555(row, converted.data(), width);
+            To555({row, rowBytes}, converted.data(), width);
             row = converted.data();
         }
         if (compressed) {

@@ -97,8 +97,10 @@ void TVantorGraphic::SetupColorManager(TColorScheme sourceScheme, uint8_t source
     ColorManager.SetTargetSamplesPerPixel(targetSamples);
 }
 
-void TVantorGraphic::PrepareBitmap(TPixelFormat format, uint32_t width, uint32_t height) {
+void TVantorGraphic::PrepareBitmap(TPixelFormat format, uint32_t width, uint32_t height,
+                                   const std::optional<TPixelData>& data) {
     CheckImageSize(width, height, vermaline::BitsPerPixel(format));
+    if (data && !WithinExpansion(data->Bytes, data->RowBytes * height, data->MaxExpansion)) data->Shortage.Fail();
     SetPixelFormat(format);
     SetSize(static_cast<int>(width), static_cast<int>(height));
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -18,6 +19,7 @@
 #include "platform/image/bitmap.h"
 #include "platform/image/graphic.h"
 #include "platform/system/stream.h"
+#include "base/byte_view.h"
 
 namespace vermaline {
 
@@ -178,9 +180,23 @@ protected:
     void SetupColorManager(TColorScheme sourceScheme, uint8_t sourceBits, uint8_t sourceSamples,
                            TColorScheme targetScheme, uint8_t targetBits, uint8_t targetSamples,
                            const char* formatLabel);
+    // What a reader decodes its image from: the bytes the file holds of the pixel data, the
+    // largest expansion of their compression (decoding_limits.h; 1 for stored rows), the bytes of
+    // one decoded row as the file lays it out, and the reader's error for data that cannot fill
+    // the image.
+    struct TPixelData {
+        uint64_t Bytes = 0;
+        uint64_t MaxExpansion = 1;
+        uint64_t RowBytes = 0;
+        TTruncation Shortage;
+    };
     // Gives the bitmap its pixel format and size after checking the size against the decoding
-    // limits ("Image trop grande (%d x %d).").
-    void PrepareBitmap(TPixelFormat format, uint32_t width, uint32_t height);
+    // limits ("Image trop grande (%d x %d)."). With the reader's pixel data, an image whose rows
+    // that data cannot produce even at its compression's largest expansion is refused with the
+    // reader's error before the bitmap is allocated: a few bytes announcing a huge image cost
+    // nothing.
+    void PrepareBitmap(TPixelFormat format, uint32_t width, uint32_t height,
+                       const std::optional<TPixelData>& data = std::nullopt);
 };
 
 // One phase of a load, announced through the progress notification: the constructor sends the

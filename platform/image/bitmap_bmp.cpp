@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -30,7 +31,8 @@ constexpr uint32_t kInfoHeaderSize = 40;
 constexpr uint32_t kCoreHeaderSize = 12;
 constexpr uint32_t kLargestHeader = 124;
 
-using Masks = std::array<uint32_t, 4>;  // red, green, blue, alpha
+using Masks = TDIBHeader::TMasks;
+using Route = TDIBHeader::TRoute;
 constexpr Masks kMasks555 = {0x7C00, 0x03E0, 0x001F, 0};
 constexpr Masks kMasks565 = {0xF800, 0x07E0, 0x001F, 0};
 constexpr Masks kMasks888 = {0xFF0000, 0x00FF00, 0x0000FF, 0};
@@ -41,109 +43,39 @@ constexpr Masks kMasks8888 = {0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000};
 // Short data is a damaged bitmap, like any other fault of the file.
 TStreamBytes BitmapBytes(TStream& stream) { return TStreamBytes(stream, messages::kInvalidBitmap); }
 
-// What the information header (and the masks after a 40-byte one) says.
-struct DIBHeader {
-    uint32_t size = 0;
-    int64_t width = 0;
-    int64_t height = 0;  // rows of the image, positive
-    bool topDown = false;
-    int bits = 0;
-    uint32_t compression = kBiRgb;
-    uint32_t colorsUsed = 0;
-    Masks masks{};
-    int entrySize = 4;  // bytes of one colour-table entry
-};
-
 bool IsWindowsHeaderSize(uint32_t size) {
     return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
 }
 
-DIBHeader ReadInfoHeader(TStreamBytes& in) {
-    std::array<uint8_t, kLargestHeader> raw{};
-    in.Read(raw.data(), 4);
-    DIBHeader h;
-    h.size = LoadU32LE(raw.data());
-    if (h.size == kCoreHeaderSize) {
-        // OS/2 1.x: 16-bit unsigned sizes, no compression, 3-byte colour entries.
-        in.Read(raw.data() + 4, 8);
-        h.width = LoadU16LE(&raw[4]);
-        h.height = LoadU16LE(&raw[6]);
-        h.bits = LoadU16LE(&raw[10]);
-        h.entrySize = 3;
-        return h;
-    }
-    // OS/2 2.x headers may stop after any field from the bit count on; what is left out is 0.
-    const bool os2 = !IsWindowsHeaderSize(h.size);
-    if (os2 && (h.size < 16 || h.size > 64)) Invalid();
-    in.Read(raw.data() + 4, h.size - 4);
-    const auto width = static_cast<int32_t>(LoadU32LE(&raw[4]));
-    const auto height = static_cast<int32_t>(LoadU32LE(&raw[8]));
-    h.width = width;
-    if (height == std::numeric_limits<int32_t>::min()) Invalid();
-    h.topDown = height < 0;
-    h.height = height < 0 ? -int64_t(height) : height;
-    h.bits = LoadU16LE(&raw[14]);
-    h.compression = LoadU32LE(&raw[16]);
-    h.colorsUsed = LoadU32LE(&raw[32]);
-    // In OS/2 2.x headers 3 is Huffman 1D and 4 is RLE24, both unsupported here.
-    if (os2 && h.compression > kBiRle4) Invalid();
-    const bool bitfields = h.compression == kBiBitfields || h.compression == kBiAlphaBitfields;
-    if (bitfields) {
-        if (h.size == kInfoHeaderSize) {
-            std::array<uint8_t, 16> masks{};
-            const int count = h.compression == kBiAlphaBitfields ? 4 : 3;
-            in.Read(masks.data(), 4 * count);
-            for (int i = 0; i < count; ++i) h.masks[i] = LoadU32LE(&masks[4 * i]);
-        } else {
-            for (int i = 0; i < 3; ++i) h.masks[i] = LoadU32LE(&raw[40 + 4 * i]);
-            if (h.size >= 56) h.masks[3] = LoadU32LE(&raw[52]);
-        }
-    }
-    return h;
-}
+bool IsHeaderSize(uint32_t size) { return size == kCoreHeaderSize || IsWindowsHeaderSize(size) || (size >= 16 && size <= 64); }
 
-// How the stored pixels become the bitmap's rows.
-enum class Route : uint8_t {
-    Direct,   // rows copied as they are
-    Expand2,  // 2-bit indices widened to 4 bits
-    Masks,    // pixels taken apart by bit masks
-    Rle8,
-    Rle4,
-};
-
-struct Plan {
-    Route route = Route::Direct;
-    TPixelFormat format = TPixelFormat::pf24bit;
-    bool alphaDefined = false;
-    Masks masks{};
-};
-
-Plan PlanDecoding(DIBHeader& h, bool iconEntry) {
-    Plan p;
+// How the pixels of a header become the bitmap's rows; false for a depth and compression the
+// reader does not decode.
+bool PlanDecoding(TDIBHeader& h, bool iconEntry) {
     switch (h.compression) {
     case kBiRgb:
         switch (h.bits) {
-        case 1: p.format = TPixelFormat::pf1bit; break;
-        case 2: p.format = TPixelFormat::pf4bit; p.route = Route::Expand2; break;
-        case 4: p.format = TPixelFormat::pf4bit; break;
-        case 8: p.format = TPixelFormat::pf8bit; break;
-        case 16: p.format = TPixelFormat::pf15bit; break;
-        case 24: p.format = TPixelFormat::pf24bit; break;
-        case 32: p.format = TPixelFormat::pf32bit; p.alphaDefined = iconEntry; break;
-        default: Invalid();
+        case 1: h.format = TPixelFormat::pf1bit; break;
+        case 2: h.format = TPixelFormat::pf4bit; h.route = Route::Expand2; break;
+        case 4: h.format = TPixelFormat::pf4bit; break;
+        case 8: h.format = TPixelFormat::pf8bit; break;
+        case 16: h.format = TPixelFormat::pf15bit; break;
+        case 24: h.format = TPixelFormat::pf24bit; break;
+        case 32: h.format = TPixelFormat::pf32bit; h.alphaDefined = iconEntry; break;
+        default: return false;
         }
-        return p;
+        return true;
     case kBiRle8:
         // Icon images are stored uncompressed; a compressed one could claim any size in a few bytes.
-        if (h.bits != 8 || iconEntry) Invalid();
-        p.format = TPixelFormat::pf8bit;
-        p.route = Route::Rle8;
-        return p;
+        if (h.bits != 8 || iconEntry) return false;
+        h.format = TPixelFormat::pf8bit;
+        h.route = Route::Rle8;
+        return true;
     case kBiRle4:
-        if (h.bits != 4 || iconEntry) Invalid();
-        p.format = TPixelFormat::pf4bit;
-        p.route = Route::Rle4;
-        return p;
+        if (h.bits != 4 || iconEntry) return false;
+        h.format = TPixelFormat::pf4bit;
+        h.route = Route::Rle4;
+        return true;
     case kBiBitfields:
     case kBiAlphaBitfields: {
         Masks m = h.masks;
@@ -157,23 +89,102 @@ Plan PlanDecoding(DIBHeader& h, bool iconEntry) {
             const uint32_t limit = h.bits == 16 ? 0xFFFFu : 0xFFFFFFu;
             for (auto& mask : m) mask &= limit;
         } else if (h.bits != 32) {
-            Invalid();
+            return false;
         }
-        p.masks = m;
-        p.alphaDefined = m[3] != 0 || (iconEntry && h.bits == 32);
-        if (h.bits == 16 && m == kMasks555) p.format = TPixelFormat::pf15bit;
-        else if (h.bits == 16 && m == kMasks565) p.format = TPixelFormat::pf16bit;
-        else if (h.bits == 24 && m == kMasks888) p.format = TPixelFormat::pf24bit;
-        else if (h.bits == 32 && (m == kMasks888 || m == kMasks8888)) p.format = TPixelFormat::pf32bit;
+        h.pixelMasks = m;
+        h.alphaDefined = m[3] != 0 || (iconEntry && h.bits == 32);
+        if (h.bits == 16 && m == kMasks555) h.format = TPixelFormat::pf15bit;
+        else if (h.bits == 16 && m == kMasks565) h.format = TPixelFormat::pf16bit;
+        else if (h.bits == 24 && m == kMasks888) h.format = TPixelFormat::pf24bit;
+        else if (h.bits == 32 && (m == kMasks888 || m == kMasks8888)) h.format = TPixelFormat::pf32bit;
         else {
-            p.route = Route::Masks;
-            p.format = m[3] != 0 ? TPixelFormat::pf32bit : TPixelFormat::pf24bit;
+            h.route = Route::Masks;
+            h.format = m[3] != 0 ? TPixelFormat::pf32bit : TPixelFormat::pf24bit;
         }
-        return p;
+        return true;
     }
-    default: Invalid();
+    default: return false;
     }
 }
+
+// Bytes of the bit-field masks that follow a 40-byte information header with that compression.
+uint32_t TrailingMaskBytes(uint32_t size, uint32_t compression) {
+    if (size != kInfoHeaderSize) return 0;
+    return compression == kBiBitfields ? 12 : compression == kBiAlphaBitfields ? 16 : 0;
+}
+
+// Reads the information header at the stream's position (and the masks after it) and parses it;
+// anything the reader cannot decode is a damaged bitmap.
+TDIBHeader ReadDIBHeader(TStreamBytes& in, bool iconEntry) {
+    std::vector<uint8_t> storage(4);
+    in.Read(storage.data(), 4);
+    const uint32_t size = TByteView(storage, messages::kInvalidBitmap).U32LE(0);
+    if (!IsHeaderSize(size)) Invalid();
+    storage.resize(size);
+    in.Read(storage.data() + 4, size - 4);
+    const uint32_t compression = size >= 20 ? TByteView(storage, messages::kInvalidBitmap).U32LE(16) : kBiRgb;
+    const uint32_t masks = TrailingMaskBytes(size, compression);
+    storage.resize(size + masks);
+    in.Read(storage.data() + size, masks);
+    const std::optional<TDIBHeader> h = ParseDIBHeader(TByteView(storage, messages::kInvalidBitmap), iconEntry);
+    if (!h) Invalid();
+    return *h;
+}
+
+} // namespace
+
+std::optional<TDIBHeader> ParseDIBHeader(const TByteView& bytes, bool iconEntry) {
+    if (!bytes.Has(0, 4)) return std::nullopt;
+    TDIBHeader h;
+    h.size = bytes.U32LE(0);
+    if (!IsHeaderSize(h.size) || !bytes.Has(0, h.size)) return std::nullopt;
+    if (h.size == kCoreHeaderSize) {
+        // OS/2 1.x: 16-bit unsigned sizes, no compression, 3-byte colour entries.
+        h.width = bytes.U16LE(4);
+        h.height = bytes.U16LE(6);
+        h.bits = bytes.U16LE(10);
+        h.entrySize = 3;
+    } else {
+        // OS/2 2.x headers may stop after any field from the bit count on; what is left out is 0.
+        std::array<uint8_t, kLargestHeader> padded{};
+        bytes.Sub(0, std::min(h.size, kLargestHeader)).Read(padded.data(), std::min(h.size, kLargestHeader));
+        const TByteView raw(padded, bytes.Truncation());
+        const bool os2 = !IsWindowsHeaderSize(h.size);
+        const auto width = raw.I32LE(4);
+        const auto height = raw.I32LE(8);
+        h.width = width;
+        if (height == std::numeric_limits<int32_t>::min()) return std::nullopt;
+        h.topDown = height < 0;
+        h.height = height < 0 ? -int64_t(height) : height;
+        h.bits = raw.U16LE(14);
+        h.compression = raw.U32LE(16);
+        h.colorsUsed = raw.U32LE(32);
+        // In OS/2 2.x headers 3 is Huffman 1D and 4 is RLE24, both unsupported here.
+        if (os2 && h.compression > kBiRle4) return std::nullopt;
+        const bool bitfields = h.compression == kBiBitfields || h.compression == kBiAlphaBitfields;
+        if (bitfields) {
+            const uint32_t trailing = TrailingMaskBytes(h.size, h.compression);
+            if (trailing != 0) {
+                if (!bytes.Has(h.size, trailing)) return std::nullopt;
+                for (uint32_t i = 0; i < trailing / 4; ++i) h.masks[i] = bytes.U32LE(h.size + 4 * i);
+            } else {
+                for (uint32_t i = 0; i < 3; ++i) h.masks[i] = raw.U32LE(40 + 4 * i);
+                if (h.size >= 56) h.masks[3] = raw.U32LE(52);
+            }
+        }
+    }
+    // An icon entry's height counts its colour rows and its mask rows.
+    const int64_t rows = iconEntry ? h.height / 2 : h.height;
+    if (h.width <= 0 || rows <= 0 || !PlanDecoding(h, iconEntry)) return std::nullopt;
+    return h;
+}
+
+std::optional<uint32_t> ParseBmpFileHeader(const TByteView& bytes) {
+    if (!bytes.Has(0, kFileHeaderSize) || bytes.U8(0) != 'B' || bytes.U8(1) != 'M') return std::nullopt;
+    return bytes.U32LE(10);
+}
+
+namespace {
 
 // Scales one masked field of a pixel to 8 bits: narrow fields repeat their bits (all ones give
 // 255), as the bitmap widens its 5-5-5 and 5-6-5 layouts; wider fields are rounded.
@@ -300,10 +311,8 @@ bool AnyAlpha(const TBitmap& bitmap) {
 // colour table, else it is the absolute stream position the file header gives for them.
 void ReadBitmapBody(TStream& stream, TBitmap& bitmap, int64_t pixelOffset, bool iconEntry) {
     TStreamBytes in = BitmapBytes(stream);
-    DIBHeader h = ReadInfoHeader(in);
+    TDIBHeader h = ReadDIBHeader(in, iconEntry);
     if (iconEntry) h.height /= 2;
-    if (h.width <= 0 || h.height <= 0) Invalid();
-    const Plan plan = PlanDecoding(h, iconEntry);
     const int64_t headerEnd = stream.Position();
 
     // The colour table: as many entries as the header says, no more than the depth can index.
@@ -328,24 +337,24 @@ void ReadBitmapBody(TStream& stream, TBitmap& bitmap, int64_t pixelOffset, bool 
         }
     }
 
-    CheckImageSize(h.width, h.height, BitsPerPixel(plan.format));
+    CheckImageSize(h.width, h.height, BitsPerPixel(h.format));
     const int64_t streamSize = stream.Size();
     if (pixels > streamSize) Invalid();
     const int64_t available = streamSize - pixels;
     const size_t fileStride = BytesPerScanLine(h.width, h.bits);
     const size_t rowBytes = static_cast<size_t>((h.width * h.bits + 7) / 8);
-    const bool rle = plan.route == Route::Rle8 || plan.route == Route::Rle4;
+    const bool rle = h.route == Route::Rle8 || h.route == Route::Rle4;
     // Uncompressed rows must all be there (the last one may lack its padding).
     if (!rle && static_cast<uint64_t>(available) < uint64_t(fileStride) * uint64_t(h.height - 1) + rowBytes) Invalid();
     stream.SetPosition(pixels);
 
     const int width = static_cast<int>(h.width);
     const int height = static_cast<int>(h.height);
-    bitmap.Reset(width, height, plan.format, palette);
+    bitmap.Reset(width, height, h.format, palette);
     if (rle) {
         const std::vector<uint8_t> data = in.ReadBlock(static_cast<uint64_t>(available));
-        DecodeRle(data, bitmap, plan.route == Route::Rle4, h.topDown);
-    } else if (plan.route == Route::Direct) {
+        DecodeRle(data, bitmap, h.route == Route::Rle4, h.topDown);
+    } else if (h.route == Route::Direct) {
         for (int i = 0; i < height; ++i) {
             uint8_t* row = bitmap.ScanLine(h.topDown ? i : height - 1 - i);
             in.Read(row, rowBytes);
@@ -354,16 +363,16 @@ void ReadBitmapBody(TStream& stream, TBitmap& bitmap, int64_t pixelOffset, bool 
         }
     } else {
         std::vector<uint8_t> buffer(fileStride);
-        const std::array<FieldScaler, 4> fields = {FieldScaler(plan.masks[0]), FieldScaler(plan.masks[1]),
-                                                   FieldScaler(plan.masks[2]), FieldScaler(plan.masks[3])};
+        const std::array<FieldScaler, 4> fields = {FieldScaler(h.pixelMasks[0]), FieldScaler(h.pixelMasks[1]),
+                                                   FieldScaler(h.pixelMasks[2]), FieldScaler(h.pixelMasks[3])};
         for (int i = 0; i < height; ++i) {
             in.Read(buffer.data(), i + 1 < height ? fileStride : rowBytes);
             uint8_t* row = bitmap.ScanLine(h.topDown ? i : height - 1 - i);
-            if (plan.route == Route::Expand2) ExpandTwoBitRow(buffer.data(), row, width);
-            else DecodeMaskedRow(buffer.data(), row, width, h.bits / 8, fields, plan.format == TPixelFormat::pf32bit);
+            if (h.route == Route::Expand2) ExpandTwoBitRow(buffer.data(), row, width);
+            else DecodeMaskedRow(buffer.data(), row, width, h.bits / 8, fields, h.format == TPixelFormat::pf32bit);
         }
     }
-    if (plan.format == TPixelFormat::pf32bit && plan.alphaDefined) bitmap.SetAlphaChannel(AnyAlpha(bitmap));
+    if (h.format == TPixelFormat::pf32bit && h.alphaDefined) bitmap.SetAlphaChannel(AnyAlpha(bitmap));
     if (iconEntry && !rle) stream.SetPosition(pixels + static_cast<int64_t>(fileStride) * height);
 }
 
@@ -375,11 +384,11 @@ void ReadDIB(TStream& stream, TBitmap& bitmap, bool iconEntry) {
 
 void TBitmap::LoadFromStream(TStream& stream) {
     const int64_t start = stream.Position();
-    uint8_t header[kFileHeaderSize];
-    BitmapBytes(stream).Read(header, kFileHeaderSize);
-    if (header[0] != 'B' || header[1] != 'M') Invalid();
-    const uint32_t offBits = LoadU32LE(&header[10]);
-    ReadBitmapBody(stream, *this, offBits == 0 ? -1 : start + int64_t(offBits), false);
+    std::array<uint8_t, kFileHeaderSize> header;
+    BitmapBytes(stream).Read(header.data(), kFileHeaderSize);
+    const std::optional<uint32_t> offBits = ParseBmpFileHeader(TByteView(header, messages::kInvalidBitmap));
+    if (!offBits) Invalid();
+    ReadBitmapBody(stream, *this, *offBits == 0 ? -1 : start + int64_t(*offBits), false);
     Changed();
 }
 

@@ -24,6 +24,8 @@
 #include "readers/sgi.h"
 #include "readers/targa.h"
 #include "readers/tiff/tiff.h"
+#include "readers/autodesk.h"
+#include "readers/dr_halo.h"
 #include "gif/gif_image.h"
 
 namespace vermaline {
@@ -239,6 +241,39 @@ Bytes Sgi(uint16_t width, uint16_t height) {
     return b;
 }
 
+// A run-length grey SGI file whose every row is the same packets: a run of 127 and the end.
+Bytes SgiRle(uint16_t width, uint16_t height) {
+    Bytes b;
+    Be16(b, 474);
+    b.insert(b.end(), {1, 1});   // run-length, one byte per sample
+    Be16(b, 2), Be16(b, width), Be16(b, height), Be16(b, 1);
+    Be32(b, 0), Be32(b, 255);
+    b.resize(512, 0);
+    const uint32_t rowAt = 512 + 8 * uint32_t(height);
+    for (uint32_t r = 0; r < height; ++r) Be32(b, rowAt);
+    for (uint32_t r = 0; r < height; ++r) Be32(b, 3);
+    b.insert(b.end(), {127, 0x40, 0});
+    return b;
+}
+
+// An Autodesk cel of 8-bit indices: the magic, the 30-byte header, the palette, then data.
+Bytes Cel(uint16_t width, uint16_t height, const Bytes& data) {
+    Bytes b;
+    Le16(b, 0x9119), Le16(b, width), Le16(b, height), Le16(b, 0), Le16(b, 0);
+    b.insert(b.end(), {8, 0});
+    b.resize(32 + 768, 0);
+    Append(b, data);
+    return b;
+}
+
+// A Dr. Halo cut file: width, height, a reserved word, then row records.
+Bytes Cut(uint16_t width, uint16_t height, const Bytes& rows) {
+    Bytes b;
+    Le16(b, width), Le16(b, height), Le16(b, 0);
+    Append(b, rows);
+    return b;
+}
+
 Bytes Psd(uint32_t width, uint32_t height) {
     Bytes b;
     Text(b, "8BPS");
@@ -274,6 +309,7 @@ std::function<std::unique_ptr<TGraphic>()> Reader() {
 const Bytes kZeros16x16(16 * 16, 0);
 constexpr const char* kTooLarge = "Image trop grande";
 constexpr const char* kCompression = "Impossible de charger l'image. Erreur de compression";
+constexpr const char* kStreamRead = "Erreur de lecture du flux";
 
 std::vector<Bomb> Bombs() {
     return {
@@ -302,10 +338,15 @@ std::vector<Bomb> Bombs() {
         {"tiff_fax_past", [] { return Tiff({{16, 16, 1, 4, 0, Bytes(200000, 0xFF)}}); }, Reader<TTIFFGraphic>(), Outcome::Bounded, 16, 16},
 
         // Small streams for images of 2^28 pixels, the largest size allowed: the data cannot fill
-        // them, which is found before the image is allocated.
+        // them even at the largest expansion of their compression (or 1:1 for stored rows), which
+        // is found before the image is allocated.
         {"png_deflate_short", [] { return Png(16384, 16384, 0, ZlibZeros(1 << 16)); }, Reader<TPNGGraphic>(), Outcome::Refused, 0, 0, kCompression},
         {"tiff_deflate_short", [] { return Tiff({{16384, 16384, 8, 8, 1, ZlibZeros(1 << 16)}}); }, Reader<TTIFFGraphic>(), Outcome::Refused, 0, 0, kCompression},
-        {"targa_rle_short", [] { return Targa(16384, 16384, 10, Repeat({0xFF, 1, 2, 3}, 1000)); }, Reader<TTargaGraphic>(), Outcome::Refused},
+        {"targa_rle_short", [] { return Targa(16384, 16384, 10, Repeat({0xFF, 1, 2, 3}, 1000)); }, Reader<TTargaGraphic>(), Outcome::Refused, 0, 0, kStreamRead},
+        {"pcx_rle_short", [] { return Pcx(16383, 16383, 16384, 1, Repeat({0xFF, 0x00}, 1000)); }, Reader<TPCXGraphic>(), Outcome::Refused, 0, 0, kCompression},
+        {"sgi_rle_short", [] { return SgiRle(16384, 16384); }, Reader<TSGIGraphic>(), Outcome::Refused, 0, 0, kStreamRead},
+        {"cut_rle_short", [] { return Cut(16384, 16384, Repeat({2, 0, 0xFF, 0x01, 0}, 16384)); }, Reader<TCUTGraphic>(), Outcome::Refused, 0, 0, kStreamRead},
+        {"autodesk_short", [] { return Cel(16384, 16384, Bytes(1 << 16, 1)); }, Reader<TAutodeskGraphic>(), Outcome::Refused, 0, 0, kStreamRead},
 
         // Many tiny frames and long IFD chains.
         // Loading takes about 0.1 s, but freeing the image deletes its frames from the front of

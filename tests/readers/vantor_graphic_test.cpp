@@ -18,6 +18,7 @@ class TTestReader : public TVantorGraphic {
 public:
     using TVantorGraphic::PrepareBitmap;
     using TVantorGraphic::SetupColorManager;
+    using TVantorGraphic::TPixelData;
 };
 
 std::string RaisedMessage(const std::function<void()>& raise) {
@@ -149,6 +150,41 @@ TEST(VantorGraphic, BitmapSizeIsCheckedBeforeAllocation) {
     EXPECT_EQ(reader.PixelFormat(), TPixelFormat::pf8bit);
     EXPECT_EQ(reader.Width(), 4);
     EXPECT_EQ(reader.Height(), 3);
+}
+
+[[noreturn]] void RaiseShort(const char*) { throw EReadError("short"); }
+
+TEST(VantorGraphic, PixelDataThatCannotFillTheImageIsRefusedBeforeAllocation) {
+    const TTruncation shortage{"short", RaiseShort};
+    using TPixelData = TTestReader::TPixelData;
+    // 1000 rows of 300 bytes are 300000 bytes: 2344 bytes expanding 128 times can make them,
+    // 2343 cannot; stored rows (expansion 1) need every byte.
+    struct Case {
+        TPixelData data;
+        bool refused;
+    };
+    const Case cases[] = {
+        {{2344, 128, 300, shortage}, false},
+        {{2343, 128, 300, shortage}, true},
+        {{300000, 1, 300, shortage}, false},
+        {{299999, 1, 300, shortage}, true},
+        {{0, 1032, 1, shortage}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data.Bytes);
+        TTestReader reader;
+        if (c.refused) {
+            EXPECT_THROW(reader.PrepareBitmap(TPixelFormat::pf24bit, 100, 1000, c.data), EReadError);
+            EXPECT_TRUE(reader.Empty());
+        } else {
+            reader.PrepareBitmap(TPixelFormat::pf24bit, 100, 1000, c.data);
+            EXPECT_EQ(reader.Height(), 1000);
+        }
+    }
+    // The size limit comes first: an image too large says so whatever its data.
+    TTestReader reader;
+    EXPECT_EQ(RaisedMessage([&] { reader.PrepareBitmap(TPixelFormat::pf24bit, 70000, 70000, TPixelData{0, 1, 1, shortage}); }),
+              "Image trop grande (70000 x 70000).");
 }
 
 struct Notification {
