@@ -7,6 +7,8 @@ vermaline_module(color color vermaline_platform)
 vermaline_module(formats formats vermaline_platform vermaline_color)
 vermaline_module(codecs codecs vermaline_platform PkgConfig::LIBDEFLATE PkgConfig::LIBLZMA PkgConfig::LIBZSTD
                  PkgConfig::LIBWEBP)
+# The JPEG image class drives libjpeg through codecs/libjpeg_session, like the TIFF decoders.
+target_link_libraries(vermaline_platform PUBLIC vermaline_codecs)
 vermaline_module(readers formats/readers vermaline_formats vermaline_codecs vermaline_color)
 # The format registry's table names the reader classes.
 target_link_libraries(vermaline_formats PUBLIC vermaline_readers)
