@@ -25,8 +25,9 @@ inline constexpr const char* vsJPEGEndOfInput = "JPEG decompression error. Unexp
 inline constexpr const char* vsJPEGLibraryError = "JPEG error #%d";
 
 // The TIFF image whose strips or tiles are decoded, as far as their JPEG headers are checked
-// against it. The reader moves through the chunks while the decoder runs: the last four fields
-// point at the reader's own cursors and chunk row size (not owned), read at each Decode.
+// against it. The spans and pointers refer to the reader's own data (not owned), which must
+// outlive the decoding: the reader moves through the chunks while the decoder runs, so the last
+// four fields point at its cursors and chunk row size, read at each Decode.
 struct TTIFFJPEGImage {
     uint32_t ImageWidth = 0;
     uint32_t ImageHeight = 0;
