@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "codecs/decoder.h"
-#include "readers/vantor_graphic.h"
 
 namespace vermaline {
+
+class TJpegDecompressor;
 
 inline constexpr const char* vsJPEGBogusTableField = "Bogus JPEG tables field.";
 inline constexpr const char* vsJPEGStripSize = "Improper JPEG strip/tile size.";
@@ -22,11 +24,33 @@ inline constexpr const char* vsJPEGEndOfInput = "JPEG decompression error. Unexp
 // The library's fatal errors, with its message code.
 inline constexpr const char* vsJPEGLibraryError = "JPEG error #%d";
 
+// The TIFF image whose strips or tiles are decoded, as far as their JPEG headers are checked
+// against it. The spans and pointers refer to the reader's own data (not owned), which must
+// outlive the decoding: the reader moves through the chunks while the decoder runs, so the last
+// four fields point at its cursors and chunk row size, read at each Decode.
+struct TTIFFJPEGImage {
+    uint32_t ImageWidth = 0;
+    uint32_t ImageHeight = 0;
+    bool Tiled = false;
+    uint32_t TileSizeX = 0;
+    uint32_t TileSizeY = 0;
+    uint32_t RowsPerStrip = 0;
+    uint8_t SampleCount = 0;
+    uint8_t SampleBits = 0;
+    bool Planar = false;           // separate planes (PlanarConfiguration 2)
+    bool YCbCr = false;            // the photometric interpretation: YCbCr
+    bool CMYK = false;             // or separated CMYK
+    std::span<const uint8_t> ChromaSubsampling;  // YCbCrSubsampling (empty: none)
+    std::span<const uint8_t> Tables;             // the JPEGTables stream (empty: none)
+    const uint32_t* RowCursor = nullptr;    // the first row of the chunk being decoded
+    const uint32_t* StripCursor = nullptr;  // its index among all chunks
+    const uint32_t* StripTotal = nullptr;   // the number of chunks, all planes together
+    const uint32_t* LineBytes = nullptr;    // bytes of one row of a chunk
+};
+
 class TTIFFJPEGDecoder : public TDecoder {
 public:
-    // properties: the image being read (not owned); the decoder reads its cursors, sizes,
-    // subsampling, tables, scheme, sample count and width, planar layout and tile size.
-    explicit TTIFFJPEGDecoder(const TImageProperties* properties);
+    explicit TTIFFJPEGDecoder(const TTIFFJPEGImage& image);
     ~TTIFFJPEGDecoder() override;
     TTIFFJPEGDecoder(const TTIFFJPEGDecoder&) = delete;
     TTIFFJPEGDecoder& operator=(const TTIFFJPEGDecoder&) = delete;
@@ -46,11 +70,9 @@ public:
     // Receives the end-of-input warning (a batch runs unattended: no message box).
     std::function<void(const std::string&)> OnWarning;
 
-    struct TState;
-
 private:
-    const TImageProperties* SourceProperties;
-    std::unique_ptr<TState> JPEGState;
+    TTIFFJPEGImage Image;
+    std::unique_ptr<TJpegDecompressor> JPEGState;
     uint16_t HSubsampling = 1;
     uint16_t VSubsampling = 1;
     uint32_t RowStride = 0;

@@ -14,39 +14,6 @@ inline void CopyString(uint8_t* to, const uint8_t* from, size_t length) {
 
 constexpr unsigned kClear = 256, kEnd = 257, kFirstFree = 258;
 
-// Codes from the packed bytes, most or least significant bit first.
-template <bool LsbFirst>
-class TCodeReader {
-public:
-    explicit TCodeReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-
-    // The next code of width bits, or -1 when the data has fewer bits left.
-    int Next(unsigned width) {
-        while (count_ < width) {
-            if (position_ >= bytes_.size()) return -1;
-            const uint32_t b = bytes_[position_++];
-            bits_ = LsbFirst ? bits_ | (b << count_) : (bits_ << 8) | b;
-            count_ += 8;
-        }
-        int code;
-        if constexpr (LsbFirst) {
-            code = static_cast<int>(bits_ & ((1u << width) - 1));
-            bits_ >>= width;
-        } else {
-            code = static_cast<int>((bits_ >> (count_ - width)) & ((1u << width) - 1));
-        }
-        count_ -= width;
-        if constexpr (!LsbFirst) bits_ &= (1u << count_) - 1;
-        return code;
-    }
-
-private:
-    std::span<const uint8_t> bytes_;
-    size_t position_ = 0;
-    uint32_t bits_ = 0;
-    unsigned count_ = 0;
-};
-
 } // namespace
 
 // Every table string is a run of output already written: a code added to the table is the
@@ -54,12 +21,12 @@ private:
 // back to back. So each code keeps where its string starts in the output, and a string is
 // copied from there instead of walked through prefixes. Only the last string can be clipped by
 // the room, and decoding stops there, so every offset kept points at fully written bytes.
-template <bool LsbFirst>
+template <TBitOrder Order>
 size_t TTIFFLZWDecoder::DecodeCodes(std::span<const uint8_t> packed, uint8_t* out, size_t room) {
     // The width grows when the next free code reaches the largest of the width (old style) or
     // one before it.
-    const unsigned early = LsbFirst ? 0 : 1;
-    TCodeReader<LsbFirst> reader(packed);
+    const unsigned early = Order == TBitOrder::boLsbFirst ? 0 : 1;
+    TLZWBitReader<Order> reader(packed);
     unsigned width = 9, next = kFirstFree;
     int previous = -1;
     size_t previousAt = 0;  // where the previous code's string starts in the output
@@ -127,8 +94,8 @@ void TTIFFLZWDecoder::Decode(std::span<const uint8_t>& source, std::span<uint8_t
     const size_t room = static_cast<size_t>(std::clamp<int64_t>(unpackedSize, 0, int64_t(destination.size())));
     const bool oldStyle = packed.size() >= 2 && packed[0] == 0 && (packed[1] & 1) != 0;
     for (unsigned c = 0; c < 256; ++c) length_[c] = 1;
-    const size_t written = oldStyle ? DecodeCodes<true>(packed, destination.data(), room)
-                                    : DecodeCodes<false>(packed, destination.data(), room);
+    const size_t written = oldStyle ? DecodeCodes<TBitOrder::boLsbFirst>(packed, destination.data(), room)
+                                    : DecodeCodes<TBitOrder::boMsbFirst>(packed, destination.data(), room);
     destination = destination.subspan(written);
 }
 

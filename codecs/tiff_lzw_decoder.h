@@ -6,6 +6,7 @@
 #include <array>
 
 #include "codecs/decoder.h"
+#include "codecs/lzw_bit_reader.h"
 
 namespace vermaline {
 
@@ -21,7 +22,7 @@ public:
 
 private:
     static constexpr unsigned kTableSize = 4096;
-    template <bool LsbFirst>
+    template <TBitOrder Order>
     size_t DecodeCodes(std::span<const uint8_t> packed, uint8_t* out, size_t room);
 
     // Each code's string: where it starts in the output and how long it is.

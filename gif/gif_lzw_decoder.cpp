@@ -21,15 +21,9 @@ void TGIFLZWDecoder::ResetTable() {
     stackTop_ = 0;
 }
 
-// Keeps the unread bytes and appends the next sub-block. At the terminator or the end of the
-// stream nothing is appended and no further sub-block is read.
+// Reads the next sub-block for the codes. At the terminator or the end of the stream nothing
+// is added and no further sub-block is read.
 void TGIFLZWDecoder::LoadSubBlock() {
-    const int first = bitPosition_ >> 3;
-    const int carry = (bitLimit_ >> 3) - first;
-    std::memmove(bits_, bits_ + first, static_cast<size_t>(carry));
-    bitPosition_ &= 7;
-    bitLimit_ = carry * 8;
-
     const std::optional<uint8_t> length = ReadByteFrom(stream_);
     if (!length) {
         streamEnded_ = true;
@@ -39,12 +33,12 @@ void TGIFLZWDecoder::LoadSubBlock() {
         terminatorSeen_ = true;
         return;
     }
-    const int64_t got = stream_.Read(bits_ + carry, *length);
+    const int64_t got = stream_.Read(block_, *length);
     if (got < *length) {
         warn_(sOutOfData);
         streamEnded_ = true;
     }
-    if (got > 0) bitLimit_ += static_cast<int>(got) * 8;
+    codes_.Append({block_, static_cast<size_t>(std::max<int64_t>(got, 0))});
 }
 
 int TGIFLZWDecoder::ReadCode(int width) {
@@ -53,18 +47,15 @@ int TGIFLZWDecoder::ReadCode(int width) {
         return clearCode_;
     }
     // A code may span several short sub-blocks.
-    while (bitPosition_ + width > bitLimit_) {
+    for (;;) {
+        const int code = codes_.Next(static_cast<unsigned>(width));
+        if (code >= 0) return code;
         if (terminatorSeen_ || streamEnded_) {
-            if (terminatorSeen_ && bitPosition_ >= bitLimit_) warn_(sDecodeTooFewBits);
+            if (terminatorSeen_ && codes_.BitsLeft() == 0) warn_(sDecodeTooFewBits);
             return -1;
         }
         LoadSubBlock();
     }
-    const uint8_t* p = bits_ + (bitPosition_ >> 3);
-    const uint32_t v = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
-    const int code = static_cast<int>((v >> (bitPosition_ & 7)) & ((1u << width) - 1));
-    bitPosition_ += width;
-    return code;
 }
 
 int TGIFLZWDecoder::DecodeNext() {

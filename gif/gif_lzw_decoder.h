@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/system/stream.h"
+#include "codecs/lzw_bit_reader.h"
 
 namespace vermaline {
 
@@ -53,12 +54,9 @@ private:
     uint8_t stack_[2 * kTableSize];
     int stackTop_ = 0;
 
-    // Unread bytes carried over from earlier sub-blocks (at most two), then the newest sub-block;
-    // room after it lets a code be taken from three bytes wherever it ends (bits beyond the data
-    // are masked off).
-    uint8_t bits_[3 + 255 + 3] = {};
-    int bitPosition_ = 0;
-    int bitLimit_ = 0;
+    // The codes, least significant bit first, over the sub-block last read.
+    TLZWBitReader<TBitOrder::boLsbFirst> codes_;
+    uint8_t block_[255];
     bool terminatorSeen_ = false;
     bool streamEnded_ = false;
     bool startPending_ = true;

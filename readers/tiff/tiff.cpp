@@ -216,7 +216,14 @@ std::unique_ptr<TDecoder> TTIFFGraphic::CreateDecoder(TStream& stream) {
                                                  p.ImageWidth);
     case ctJPEG: {
         GetValueList(stream, tiff::kJPEGTables, ImageProperties.JPEGTableData);
-        auto decoder = std::make_unique<TTIFFJPEGDecoder>(&ImageProperties);
+        auto decoder = std::make_unique<TTIFFJPEGDecoder>(TTIFFJPEGImage{
+            .ImageWidth = p.ImageWidth, .ImageHeight = p.ImageHeight, .Tiled = p.Flags.Contains(TImageOption::ioTiled),
+            .TileSizeX = p.TileSizeX, .TileSizeY = p.TileSizeY,
+            .RowsPerStrip = p.StripRowCounts.empty() ? p.ImageHeight : p.StripRowCounts[0],
+            .SampleCount = p.SampleCount, .SampleBits = p.SampleBits, .Planar = p.PlanarLayout == 2,
+            .YCbCr = p.Scheme == TColorScheme::csYCbCr, .CMYK = p.Scheme == TColorScheme::csCMYK,
+            .ChromaSubsampling = p.ChromaSubsampling, .Tables = p.JPEGTableData, .RowCursor = &p.RowCursor,
+            .StripCursor = &p.StripCursor, .StripTotal = &p.StripTotal, .LineBytes = &p.LineBytes});
         decoder->OnWarning = OnWarning;
         return decoder;
     }
