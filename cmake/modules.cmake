@@ -4,7 +4,7 @@ vermaline_module(tiffwriter tiffwriter vermaline_platform)
 vermaline_module(reduce reduce vermaline_platform)
 vermaline_module(gif gif vermaline_platform vermaline_reduce)
 vermaline_module(color color vermaline_platform)
-vermaline_module(formats formats vermaline_platform vermaline_color)
+vermaline_module(formats formats vermaline_platform vermaline_color vermaline_gif)
 vermaline_module(codecs codecs vermaline_platform PkgConfig::LIBDEFLATE PkgConfig::LIBLZMA PkgConfig::LIBZSTD
                  PkgConfig::LIBWEBP)
 vermaline_module(readers formats/readers vermaline_formats vermaline_codecs vermaline_color)

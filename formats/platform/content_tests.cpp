@@ -3,7 +3,6 @@
 #include <array>
 
 #include "formats/byte_view.h"
-#include "formats/platform/picture.h"
 #include "formats/platform/stream.h"
 
 namespace vermaline {
@@ -51,13 +50,6 @@ bool IsMetafileStream(TStream& stream) {
     if (got < 18) return false;
     const uint16_t type = LoadU16LE(&b[0]), words = LoadU16LE(&b[2]), version = LoadU16LE(&b[4]);
     return (type == 1 || type == 2) && words == 9 && (version == 0x0100 || version == 0x0300);
-}
-
-void RegisterPlatformContentTests() {
-    TPicture::RegisterContentTest("TBitmap", IsBmpStream);
-    TPicture::RegisterContentTest("TIcon", IsIconStream);
-    TPicture::RegisterContentTest("TJPEGImage", IsJpegStream);
-    TPicture::RegisterContentTest("TMetafile", IsMetafileStream);
 }
 
 } // namespace vermaline

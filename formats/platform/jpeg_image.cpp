@@ -6,7 +6,6 @@
 #include "formats/platform/canvas.h"
 #include "formats/platform/jpeg_codec.h"
 #include "formats/platform/orientation.h"
-#include "formats/platform/picture.h"
 #include "formats/platform/stream.h"
 
 namespace vermaline {
@@ -161,14 +160,6 @@ const TBitmap& TJPEGImage::Bitmap() {
         bitmap_ = std::move(bitmap);
     }
     return *bitmap_;
-}
-
-void RegisterJpegImage() {
-    const auto factory = [] { return std::unique_ptr<TGraphic>(std::make_unique<TJPEGImage>()); };
-    TPicture::RegisterFileFormat("jfif", "Images JFIF", "TJPEGImage", factory);
-    TPicture::RegisterFileFormat("jpg", "Images JPG", "TJPEGImage", factory);
-    TPicture::RegisterFileFormat("jpe", "Images JPE", "TJPEGImage", factory);
-    TPicture::RegisterFileFormat("jpeg", "Images JPEG", "TJPEGImage", factory);
 }
 
 } // namespace vermaline

@@ -8,7 +8,6 @@
 #include "formats/platform/emf_format.h"
 #include "formats/platform/exceptions.h"
 #include "formats/platform/metafile_bytes.h"
-#include "formats/platform/picture.h"
 #include "formats/platform/stream.h"
 #include "formats/platform/wmf_format.h"
 
@@ -222,12 +221,6 @@ void TMetafile::SaveToStream(TStream& stream) {
     const std::vector<uint8_t> bytes =
         enhanced_ ? WriteEmf(*content_, width_, height_) : WriteWmf(*content_, width_, height_);
     stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-}
-
-void RegisterMetafile() {
-    const auto factory = [] { return std::unique_ptr<TGraphic>(std::make_unique<TMetafile>()); };
-    TPicture::RegisterFileFormat("wmf", "Métafichiers Windows", "TMetafile", factory);
-    TPicture::RegisterFileFormat("emf", "Métafichiers Windows améliorés", "TMetafile", factory);
 }
 
 } // namespace vermaline

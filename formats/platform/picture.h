@@ -79,7 +79,4 @@ private:
     std::shared_ptr<TGraphic> graphic_;
 };
 
-// Registers the platform's own graphic classes (bitmaps, icons, metafiles, JPEG).
-void RegisterPlatformGraphics();
-
 } // namespace vermaline

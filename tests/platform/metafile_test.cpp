@@ -11,7 +11,6 @@ using namespace std::string_literals;
 #include "formats/platform/bitmap.h"
 #include "formats/platform/exceptions.h"
 #include "formats/platform/metafile_canvas.h"
-#include "formats/platform/picture.h"
 #include "formats/platform/stream.h"
 #include "tests/support/oracle.h"
 
@@ -489,16 +488,6 @@ TEST(MetafileLoad, UnchangedFilesSaveBackByteForByte) {
         const auto again = Load(converted.Bytes());
         EXPECT_EQ(test::MaxDifference(Render(*again, 96, 72), Render(*metafile, 96, 72)), 0);
     }
-}
-
-TEST(MetafileRegistration, WmfAndEmfOpenAsMetafiles) {
-    RegisterMetafile();
-    for (const char* extension : {"wmf", "EMF"}) {
-        const auto graphic = TPicture::CreateForExtension(extension);
-        EXPECT_STREQ(graphic->ClassName(), "TMetafile");
-    }
-    EXPECT_EQ(TPicture::FindFileFormat("wmf")->Description, "Métafichiers Windows");
-    EXPECT_EQ(TPicture::FindFileFormat("emf")->Description, "Métafichiers Windows améliorés");
 }
 
 TEST(MetafileWmfOutput, RefusesCoordinatesBeyondSixteenBits) {
