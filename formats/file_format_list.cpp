@@ -23,6 +23,9 @@
 #include "readers/sgi.h"
 #include "readers/targa.h"
 #include "readers/tiff/tiff.h"
+#include "formats/format_table.h"
+#include "platform/image/bitmap.h"
+#include "platform/system/clipboard.h"
 
 namespace vermaline {
 
@@ -48,42 +51,6 @@ std::string Join(const std::vector<std::string>& extensions, const char* prefix)
         text += prefix + extension;
     }
     return text;
-}
-
-const TFormatTypes kRaster{TFormatType::ftRaster};
-const TFormatTypes kVector{TFormatType::ftVector};
-
-// The system's formats in registration order: one line per class and run of extensions (the
-// bitmap class returns for rle and dib after the JPEG extensions, as file dialogs list them).
-// Registration order is also the order in which GraphicFromContent probes the classes. The reader
-// classes take their place after the bitmap line in this order: Targa, TIFF, EPS, PCX,
-// Alias/Wavefront, SGI, Photoshop, portable pixmaps, Autodesk, Photo-CD, Dr. Halo, Paint Shop Pro,
-// PNG.
-std::vector<TFormatRegistration> SystemFormats() {
-    return {
-        {GraphicClassOf<TBitmap>(), "Bitmaps Windows", kRaster, {{"bmp"}}},
-        {GraphicClassOf<TIcon>(), "Icône Windows", kRaster, {{"ico"}}},
-        {GraphicClassOf<TMetafile>(), "Métafichiers Windows", kVector, {{"wmf"}, {"emf", "Métafichiers Windows améliorés"}}},
-        {GraphicClassOf<TJPEGImage>(), "Images JPG", kRaster,
-         {{"jfif", "Images JFIF"}, {"jpg", "Images JPG"}, {"jpe", "Images JPE"}, {"jpeg", "Images JPEG"}}},
-        {GraphicClassOf<TBitmap>(), "Bitmaps Windows", kRaster,
-         {{"rle", "Bitmaps Windows (compression RLE)"}, {"dib", "Bitmaps Windows (indépendants du périphérique)"}}},
-        {GraphicClassOf<TTargaGraphic>(), "Images Truevision", kRaster, {{"win"}, {"vst"}, {"vda"}, {"tga"}, {"icb"}}, false},
-        {GraphicClassOf<TTIFFGraphic>(), "Images Tagged image file format", TFormatTypes{TFormatType::ftMultiImage, TFormatType::ftRaster},
-         {{"tiff", "Images TIFF Macintosh"}, {"tif", "Images PC TIF"}, {"fax", "Images GFI fax"}}},
-        {GraphicClassOf<TEPSGraphic>(), "PostScript encapsulé", kRaster, {{"eps"}}},
-        {GraphicClassOf<TPCXGraphic>(), "Images ZSoft Paintbrush", kRaster, {{"pcx"}, {"pcc"}, {"scr", "Capture d'écran Word 5.x"}}, false},
-        {GraphicClassOf<TRLAGraphic>(), "Images Alias/Wavefront", kRaster, {{"rpf"}, {"rla"}}},
-        {GraphicClassOf<TSGIGraphic>(), "Images SGI", kRaster, {{"sgi", "Images SGI vraies couleurs"}, {"rgba", "Images SGI vraies couleurs avec canal alpha"}, {"rgb", "Images SGI vraies couleurs"}, {"bw", "Images SGI noir et blanc"}}},
-        {GraphicClassOf<TPSDGraphic>(), "Images Photoshop", TFormatTypes{TFormatType::ftLayered, TFormatType::ftRaster}, {{"psd"}, {"pdd"}}},
-        {GraphicClassOf<TPPMGraphic>(), "Images Portable map", kRaster,
-         {{"ppm", "Images Portable pixel map"}, {"pgm", "Images Portable gray map"}, {"pbm", "Images Portable bitmap"}}},
-        {GraphicClassOf<TAutodeskGraphic>(), "Images Autodesk", kRaster, {{"cel"}, {"pic"}}, false},
-        {GraphicClassOf<TPCDGraphic>(), "Images Kodak Photo-CD", kRaster, {{"pcd"}}},
-        {GraphicClassOf<TCUTGraphic>(), "Images Dr. Halo", kRaster, {{"cut"}}, false},
-        {GraphicClassOf<TPSPGraphic>(), "Images Paint Shop Pro", TFormatTypes{TFormatType::ftRaster, TFormatType::ftVector}, {{"psp"}}},
-        {GraphicClassOf<TPNGGraphic>(), "Images Portable network graphic", kRaster, {{"png"}}},
-    };
 }
 
 int startupCount = 0;
@@ -269,8 +236,11 @@ void RegisterFormats(TFileFormatList& list, std::span<const TFormatRegistration>
     for (const TFormatRegistration& row : registrations) {
         for (const TExtensionRegistration& extension : row.Extensions)
             list.RegisterFileFormat(extension.Extension, row.Common, extension.Own, row.Types, false, row.ImageClass);
-        if (row.ContentDecides && row.ImageClass->InheritsFromVantorGraphic())
-            TPicture::RegisterContentTest(row.ImageClass->ClassName, row.ImageClass->CanLoadStream);
+        if (row.ContentTest != nullptr && row.ContentDecides)
+            TPicture::RegisterContentTest(row.ImageClass->ClassName, row.ContentTest);
+        if (row.ClipboardFormat != nullptr)
+            TPicture::RegisterClipboardFormat(RegisterClipboardFormat(row.ClipboardFormat), row.ImageClass->ClassName,
+                                              row.ImageClass->Create);
     }
 }
 
@@ -279,17 +249,14 @@ void InitializeFileFormats() {
     // Owned from here to FinalizeFileFormats, like the module it belongs to; a list still alive at
     // exit is left to the process rather than cleared after the picture container is gone.
     FileFormatList = std::make_unique<TFileFormatList>().release();
-    const std::vector<TFormatRegistration> formats = SystemFormats();
-    // The platform's signatures first: the picture container tries content tests in order.
-    RegisterPlatformContentTests();
-    RegisterFormats(*FileFormatList, formats);
+    RegisterFormats(*FileFormatList, FormatTable());
     TIcon::SetPngDecoder(LoadPngImage);
 }
 
 void FinalizeFileFormats() {
     if (startupCount == 0 || --startupCount > 0) return;
     // The readers leave first, each with all its extensions, then the bitmap's second names; the
-    // list's destructor unregisters what remains (the platform's classes).
+    // list's destructor unregisters what remains (the platform's classes and GIF).
     std::vector<TGraphicClass> readers;
     for (const auto& owner : FileFormatList->Classes())
         if (owner->ImageClass->InheritsFromVantorGraphic()) readers.push_back(owner->ImageClass);

@@ -10,6 +10,7 @@
 
 #include "base/enum_set.h"
 #include "readers/vantor_graphic.h"
+#include "platform/image/picture.h"
 
 namespace vermaline {
 
@@ -95,20 +96,27 @@ struct TFormatRegistration {
     const char* Common;
     TFormatTypes Types;
     std::vector<TExtensionRegistration> Extensions;
-    // Whether the class's content test is a signature strong enough to overrule a file's
-    // extension in the picture container (formats without one, or with a byte or two that other
-    // formats' files may hold, leave the choice to the extension).
+    // The format's signature test, which leaves the stream where it was; null on a line that
+    // only adds extensions to a class an earlier line gave its test.
+    TContentTest ContentTest = nullptr;
+    // Whether that test is a signature strong enough to overrule a file's extension in the
+    // picture container (formats whose test is a plausibility check of a few bytes that other
+    // formats' files may hold leave the choice to the extension).
     bool ContentDecides = true;
+    // The name of the clipboard format that carries the class's files, or null.
+    const char* ClipboardFormat = nullptr;
 };
 
-// Registers every extension of the table in order, without replacing, and the content tests of
-// the classes whose content decides with the picture container.
+// Registers every extension of the table in order, without replacing; gives the picture
+// container the content tests that decide, in table order (the order it tries them in), and the
+// clipboard formats.
 void RegisterFormats(TFileFormatList& list, std::span<const TFormatRegistration> registrations);
 
 // The process-wide registry, from InitializeFileFormats to FinalizeFileFormats (null outside).
 extern TFileFormatList* FileFormatList;
 
-// The module's start-up: creates FileFormatList and registers the system's formats in order.
+// The module's start-up: creates FileFormatList and registers the formats of FormatTable() in
+// order.
 // Runs once however often it is called; a call to FinalizeFileFormats undoes one call.
 void InitializeFileFormats();
 // The module's shut-down: unregisters the readers, then frees the list, which unregisters the

@@ -5,12 +5,13 @@
 //     VERMALINE_READER_FUZZ(vermaline::TTargaGraphic)
 //
 // Arbitrary bytes must load or raise one of the system's exceptions: never crash, hang, or read
-// or write outside a buffer (the targets run under AddressSanitizer and UBSan). For a
-// TVantorGraphic the content test must leave the stream where it was, whatever it answers.
+// or write outside a buffer (the targets run under AddressSanitizer and UBSan). The content test
+// the format table gives the class must leave the stream where it was, whatever it answers.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "base/exceptions.h"
 #include "platform/system/stream.h"
 #include "readers/vantor_graphic.h"
+#include "formats/format_table.h"
 
 namespace vermaline::fuzz {
 
@@ -45,16 +47,32 @@ struct TFuzzHooks {
     void (*OtherPictures)(std::span<const uint8_t> data) = nullptr;
 };
 
+// The content test of the class's line in the format table (a target's subclass finds its base's,
+// by class name); null for a class the table does not list.
+template <class T>
+TContentTest TableContentTest() {
+    static const TContentTest test = [] {
+        const std::string name = T().ClassName();
+        for (const TFormatRegistration& line : FormatTable())
+            if (line.ContentTest != nullptr && line.ImageClass->ClassName == name) return line.ContentTest;
+        return TContentTest(nullptr);
+    }();
+    return test;
+}
+
 template <class T>
 int FuzzReader(const uint8_t* data, size_t size, const TFuzzHooks<T>& hooks = {}) {
     const std::span<const uint8_t> bytes(data, size);
     if (hooks.Accept != nullptr && !hooks.Accept(bytes)) return 0;
     if (hooks.ClaimedPixels != nullptr && SkipClaim(hooks.ClaimedPixels(bytes))) return 0;
     try {
+        if (const TContentTest test = TableContentTest<T>()) {
+            TBytesStream probe(data, size);
+            test(probe);
+            if (probe.Position() != 0) std::abort();  // the content test moved the stream
+        }
         if constexpr (std::is_base_of_v<TVantorGraphic, T>) {
             TBytesStream probe(data, size);
-            T::CanLoad(probe);
-            if (probe.Position() != 0) std::abort();  // the content test moved the stream
             T header;
             if (header.ReadImageProperties(probe, 0) &&
                 SkipClaim(uint64_t(header.ImageProperties.ImageWidth) * header.ImageProperties.ImageHeight))

@@ -57,11 +57,4 @@ bool IsMetafileStream(TStream& stream) {
     return (type == 1 || type == 2) && words == 9 && (version == 0x0100 || version == 0x0300);
 }
 
-void RegisterPlatformContentTests() {
-    TPicture::RegisterContentTest("TBitmap", IsBmpStream);
-    TPicture::RegisterContentTest("TIcon", IsIconStream);
-    TPicture::RegisterContentTest("TJPEGImage", IsJpegStream);
-    TPicture::RegisterContentTest("TMetafile", IsMetafileStream);
-}
-
 } // namespace vermaline

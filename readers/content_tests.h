@@ -15,7 +15,4 @@ bool IsJpegStream(TStream& stream);
 // A placeable metafile's key, a Windows metafile header or an enhanced metafile header record.
 bool IsMetafileStream(TStream& stream);
 
-// Registers the four with the picture container for TBitmap, TIcon, TJPEGImage and TMetafile.
-void RegisterPlatformContentTests();
-
 } // namespace vermaline

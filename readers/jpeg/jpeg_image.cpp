@@ -163,12 +163,4 @@ const TBitmap& TJPEGImage::Bitmap() {
     return *bitmap_;
 }
 
-void RegisterJpegImage() {
-    const auto factory = [] { return std::unique_ptr<TGraphic>(std::make_unique<TJPEGImage>()); };
-    TPicture::RegisterFileFormat("jfif", "Images JFIF", "TJPEGImage", factory);
-    TPicture::RegisterFileFormat("jpg", "Images JPG", "TJPEGImage", factory);
-    TPicture::RegisterFileFormat("jpe", "Images JPE", "TJPEGImage", factory);
-    TPicture::RegisterFileFormat("jpeg", "Images JPEG", "TJPEGImage", factory);
-}
-
 } // namespace vermaline

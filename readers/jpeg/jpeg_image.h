@@ -116,7 +116,4 @@ private:
     bool smoothing_ = true;
 };
 
-// Registers TJPEGImage with the picture container for jfif, jpg, jpe and jpeg.
-void RegisterJpegImage();
-
 } // namespace vermaline

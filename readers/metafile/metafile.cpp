@@ -224,10 +224,4 @@ void TMetafile::SaveToStream(TStream& stream) {
     stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
-void RegisterMetafile() {
-    const auto factory = [] { return std::unique_ptr<TGraphic>(std::make_unique<TMetafile>()); };
-    TPicture::RegisterFileFormat("wmf", "Métafichiers Windows", "TMetafile", factory);
-    TPicture::RegisterFileFormat("emf", "Métafichiers Windows améliorés", "TMetafile", factory);
-}
-
 } // namespace vermaline

@@ -59,7 +59,4 @@ private:
     bool loadedEnhanced_ = true;
 };
 
-// Registers wmf and emf with the picture container.
-void RegisterMetafile();
-
 } // namespace vermaline

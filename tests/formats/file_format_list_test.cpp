@@ -15,11 +15,23 @@
 #include "readers/jpeg/jpeg_image.h"
 #include "readers/metafile/metafile.h"
 #include "platform/image/picture.h"
+#include "formats/format_table.h"
+#include "platform/system/clipboard.h"
+#include "readers/autodesk.h"
+#include "readers/dr_halo.h"
+#include "readers/eps.h"
+#include "readers/photoshop.h"
+#include "readers/png/png.h"
+#include "readers/sgi.h"
+#include "readers/targa.h"
+#include "readers/tiff/tiff.h"
+#include "gif/gif_image.h"
+#include "tests/support/oracle.h"
 
 namespace vermaline {
 namespace {
 
-// Stand-ins for the reader classes: each accepts content that starts with its class name, or with
+// Stand-ins for reader classes: each accepts content that starts with its class name, or with
 // "*" (every reader), and leaves the stream where it was.
 bool StartsWith(TStream& stream, const char* name) {
     TStreamPositionGuard guard(stream);
@@ -36,23 +48,8 @@ bool StartsWith(TStream& stream, const char* name) {
         static bool CanLoad(TStream& stream) { return StartsWith(stream, #Name); }                  \
     }
 
-namespace stand_in {
-STAND_IN(TTargaGraphic);
-STAND_IN(TTIFFGraphic);
-STAND_IN(TEPSGraphic);
-STAND_IN(TPCXGraphic);
-STAND_IN(TRLAGraphic);
-STAND_IN(TSGIGraphic);
-STAND_IN(TPSDGraphic);
-STAND_IN(TPPMGraphic);
-STAND_IN(TAutodeskGraphic);
-STAND_IN(TPCDGraphic);
-STAND_IN(TCUTGraphic);
-STAND_IN(TPSPGraphic);
-STAND_IN(TPNGGraphic);
-STAND_IN(TGIFImage);
-} // namespace stand_in
-using namespace stand_in;
+STAND_IN(TFirstStandIn);
+STAND_IN(TSecondStandIn);
 
 template <class T>
 TGraphicClass C() {
@@ -62,78 +59,30 @@ TGraphicClass C() {
 const TFormatTypes kRaster{TFormatType::ftRaster};
 const TFormatTypes kVector{TFormatType::ftVector};
 
-// The 39 registrations of the system, with stand-ins for the readers.
-std::vector<TFormatRegistration> AllFormats() {
-    return {
-        {C<TBitmap>(), "Bitmaps Windows", kRaster, {{"bmp"}}},
-        {C<TIcon>(), "Icône Windows", kRaster, {{"ico"}}},
-        {C<TMetafile>(), "Métafichiers Windows", kVector, {{"wmf"}, {"emf", "Métafichiers Windows améliorés"}}},
-        {C<TJPEGImage>(), "Images JPG", kRaster,
-         {{"jfif", "Images JFIF"}, {"jpg", "Images JPG"}, {"jpe", "Images JPE"}, {"jpeg", "Images JPEG"}}},
-        {C<TBitmap>(), "Bitmaps Windows", kRaster,
-         {{"rle", "Bitmaps Windows (compression RLE)"}, {"dib", "Bitmaps Windows (indépendants du périphérique)"}}},
-        {C<TTargaGraphic>(), "Images Truevision", kRaster, {{"win"}, {"vst"}, {"vda"}, {"tga"}, {"icb"}}},
-        {C<TTIFFGraphic>(), "Images Tagged image file format", {TFormatType::ftMultiImage, TFormatType::ftRaster},
-         {{"tiff", "Images TIFF Macintosh"}, {"tif", "Images PC TIF"}, {"fax", "Images GFI fax"}}},
-        {C<TEPSGraphic>(), "PostScript encapsulé", kRaster, {{"eps"}}},
-        {C<TPCXGraphic>(), "Images ZSoft Paintbrush", kRaster, {{"pcx"}, {"pcc"}, {"scr", "Capture d'écran Word 5.x"}}},
-        {C<TRLAGraphic>(), "Images Alias/Wavefront", kRaster, {{"rpf"}, {"rla"}}},
-        {C<TSGIGraphic>(), "Images SGI", kRaster,
-         {{"sgi", "Images SGI vraies couleurs"}, {"rgba", "Images SGI vraies couleurs avec canal alpha"},
-          {"rgb", "Images SGI vraies couleurs"}, {"bw", "Images SGI noir et blanc"}}},
-        {C<TPSDGraphic>(), "Images Photoshop", {TFormatType::ftLayered, TFormatType::ftRaster}, {{"psd"}, {"pdd"}}},
-        {C<TPPMGraphic>(), "Images Portable map", kRaster,
-         {{"ppm", "Images Portable pixel map"}, {"pgm", "Images Portable gray map"}, {"pbm", "Images Portable bitmap"}}},
-        {C<TAutodeskGraphic>(), "Images Autodesk", kRaster, {{"cel"}, {"pic"}}},
-        {C<TPCDGraphic>(), "Images Kodak Photo-CD", kRaster, {{"pcd"}}},
-        {C<TCUTGraphic>(), "Images Dr. Halo", kRaster, {{"cut"}}},
-        {C<TPSPGraphic>(), "Images Paint Shop Pro", {TFormatType::ftRaster, TFormatType::ftVector}, {{"psp"}}},
-        {C<TPNGGraphic>(), "Images Portable network graphic", kRaster, {{"png"}}},
-    };
-}
+// The file dialog's list of every extension with its text, in registration order: what users
+// see of the table, which no change of the table's shape may alter.
+constexpr const char* kEveryExtension =
+    "Bitmaps Windows|*.bmp|Icône Windows|*.ico|Métafichiers Windows|*.wmf|Métafichiers Windows améliorés|*.emf|"
+    "Images JFIF|*.jfif|Images JPG|*.jpg|Images JPE|*.jpe|Images JPEG|*.jpeg|"
+    "Bitmaps Windows (compression RLE)|*.rle|Bitmaps Windows (indépendants du périphérique)|*.dib|"
+    "Images Truevision|*.win|Images Truevision|*.vst|Images Truevision|*.vda|Images Truevision|*.tga|"
+    "Images Truevision|*.icb|Images TIFF Macintosh|*.tiff|Images PC TIF|*.tif|Images GFI fax|*.fax|"
+    "PostScript encapsulé|*.eps|Images ZSoft Paintbrush|*.pcx|Images ZSoft Paintbrush|*.pcc|"
+    "Capture d'écran Word 5.x|*.scr|Images Alias/Wavefront|*.rpf|Images Alias/Wavefront|*.rla|"
+    "Images SGI vraies couleurs|*.sgi|Images SGI vraies couleurs avec canal alpha|*.rgba|"
+    "Images SGI vraies couleurs|*.rgb|Images SGI noir et blanc|*.bw|Images Photoshop|*.psd|Images Photoshop|*.pdd|"
+    "Images Portable pixel map|*.ppm|Images Portable gray map|*.pgm|Images Portable bitmap|*.pbm|"
+    "Images Autodesk|*.cel|Images Autodesk|*.pic|Images Kodak Photo-CD|*.pcd|Images Dr. Halo|*.cut|"
+    "Images Paint Shop Pro|*.psp|Images Portable network graphic|*.png|GIF Image|*.gif";
 
-// Every extension in registration order with the text the picture container receives.
-const std::vector<std::pair<std::string, std::string>> kPictureTexts = {
-    {"bmp", "Bitmaps Windows"},
-    {"ico", "Icône Windows"},
-    {"wmf", "Métafichiers Windows"},
-    {"emf", "Métafichiers Windows améliorés"},
-    {"jfif", "Images JFIF"},
-    {"jpg", "Images JPG"},
-    {"jpe", "Images JPE"},
-    {"jpeg", "Images JPEG"},
-    {"rle", "Bitmaps Windows (compression RLE)"},
-    {"dib", "Bitmaps Windows (indépendants du périphérique)"},
-    {"win", "Images Truevision"},
-    {"vst", "Images Truevision"},
-    {"vda", "Images Truevision"},
-    {"tga", "Images Truevision"},
-    {"icb", "Images Truevision"},
-    {"tiff", "Images TIFF Macintosh"},
-    {"tif", "Images PC TIF"},
-    {"fax", "Images GFI fax"},
-    {"eps", "PostScript encapsulé"},
-    {"pcx", "Images ZSoft Paintbrush"},
-    {"pcc", "Images ZSoft Paintbrush"},
-    {"scr", "Capture d'écran Word 5.x"},
-    {"rpf", "Images Alias/Wavefront"},
-    {"rla", "Images Alias/Wavefront"},
-    {"sgi", "Images SGI vraies couleurs"},
-    {"rgba", "Images SGI vraies couleurs avec canal alpha"},
-    {"rgb", "Images SGI vraies couleurs"},
-    {"bw", "Images SGI noir et blanc"},
-    {"psd", "Images Photoshop"},
-    {"pdd", "Images Photoshop"},
-    {"ppm", "Images Portable pixel map"},
-    {"pgm", "Images Portable gray map"},
-    {"pbm", "Images Portable bitmap"},
-    {"cel", "Images Autodesk"},
-    {"pic", "Images Autodesk"},
-    {"pcd", "Images Kodak Photo-CD"},
-    {"cut", "Images Dr. Halo"},
-    {"psp", "Images Paint Shop Pro"},
-    {"png", "Images Portable network graphic"},
-};
+// The table's extensions in order, each with the text the picture container receives.
+std::vector<std::pair<std::string, std::string>> TableTexts() {
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (const TFormatRegistration& row : FormatTable())
+        for (const TExtensionRegistration& extension : row.Extensions)
+            texts.emplace_back(extension.Extension, *extension.Own ? extension.Own : row.Common);
+    return texts;
+}
 
 // Both lists are consistent: every extension's class is listed, and each class's count is the
 // number of its extensions, never 0.
@@ -160,47 +109,48 @@ std::string RaisedMessage(const std::function<void()>& action) {
 
 class Registry : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const std::vector<TFormatRegistration> formats = AllFormats();
-        RegisterFormats(list, formats);
-    }
+    void SetUp() override { RegisterFormats(list, FormatTable()); }
     TFileFormatList list;
 };
 
 TEST_F(Registry, RegistersEveryExtensionInOrderWithThePictureContainer) {
+    const auto texts = TableTexts();
     std::vector<std::string> extensions;
     list.GetExtensionList(extensions);
-    ASSERT_EQ(extensions.size(), kPictureTexts.size());
-    for (size_t i = 0; i < kPictureTexts.size(); ++i) {
-        EXPECT_EQ(extensions[i], kPictureTexts[i].first);
-        const TFileFormat* format = TPicture::FindFileFormat(kPictureTexts[i].first);
-        ASSERT_NE(format, nullptr) << kPictureTexts[i].first;
-        EXPECT_EQ(format->Description, kPictureTexts[i].second) << kPictureTexts[i].first;
-        EXPECT_EQ(format->ClassName, list.GraphicFromExtension(kPictureTexts[i].first)->ClassName);
+    ASSERT_EQ(extensions.size(), texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(extensions[i], texts[i].first);
+        const TFileFormat* format = TPicture::FindFileFormat(texts[i].first);
+        ASSERT_NE(format, nullptr) << texts[i].first;
+        EXPECT_EQ(format->Description, texts[i].second) << texts[i].first;
+        EXPECT_EQ(format->ClassName, list.GraphicFromExtension(texts[i].first)->ClassName);
     }
+    EXPECT_EQ(list.GetGraphicFilter({}, TFilterSortType::fstNone, {}, nullptr), kEveryExtension);
     std::vector<std::string> classes;
     for (const auto& owner : list.Classes()) classes.push_back(owner->ImageClass->ClassName);
     EXPECT_EQ(classes, (std::vector<std::string>{"TBitmap", "TIcon", "TMetafile", "TJPEGImage", "TTargaGraphic",
                                                  "TTIFFGraphic", "TEPSGraphic", "TPCXGraphic", "TRLAGraphic",
                                                  "TSGIGraphic", "TPSDGraphic", "TPPMGraphic", "TAutodeskGraphic",
-                                                 "TPCDGraphic", "TCUTGraphic", "TPSPGraphic", "TPNGGraphic"}));
+                                                 "TPCDGraphic", "TCUTGraphic", "TPSPGraphic", "TPNGGraphic", "TGIFImage"}));
     EXPECT_EQ(list.Classes()[0]->ExtensionCount, 3);  // bmp, rle, dib
     ExpectInvariants(list);
     EXPECT_EQ(TPicture::CreateForExtension("TGA")->ClassName(), std::string("TTargaGraphic"));
+    EXPECT_TRUE(TPicture::SupportsClipboardFormat(RegisterClipboardFormat("GIF Image")));
 }
 
 TEST_F(Registry, FindsExtensionsAndClassesInAnyCase) {
     EXPECT_EQ(list.FindExtension(""), -1);
     EXPECT_EQ(list.FindExtension("TGA"), 13);
-    EXPECT_EQ(list.FindExtension("gif"), -1);
+    EXPECT_EQ(list.FindExtension("GIF"), 39);
     EXPECT_EQ(list.GraphicFromExtension(".tif"), C<TTIFFGraphic>());
     EXPECT_EQ(list.GraphicFromExtension("tif"), C<TTIFFGraphic>());
     EXPECT_EQ(list.GraphicFromExtension("name.TIF"), C<TTIFFGraphic>());
     EXPECT_EQ(list.GraphicFromExtension("a.b.tif"), nullptr);  // looks up "b.tif"
     EXPECT_EQ(list.GraphicFromExtension("photo.jpeg"), C<TJPEGImage>());
     EXPECT_EQ(list.GetDescription(C<TSGIGraphic>()), "Images SGI");
-    EXPECT_EQ(list.GetDescription(C<TGIFImage>()), "");
-    EXPECT_EQ(list.FindGraphicClass(C<TGIFImage>()), -1);
+    EXPECT_EQ(list.GetDescription(C<TGIFImage>()), "GIF Image");
+    EXPECT_EQ(list.GetDescription(C<TFirstStandIn>()), "");
+    EXPECT_EQ(list.FindGraphicClass(C<TFirstStandIn>()), -1);
     EXPECT_EQ(list.FindGraphicClass(C<TPNGGraphic>()), 16);
 }
 
@@ -216,7 +166,9 @@ TEST_F(Registry, BuildsFileDialogFilters) {
               "Métafichiers Windows|*.wmf|Métafichiers Windows améliorés|*.emf|Images Paint Shop Pro|*.psp");
     EXPECT_EQ(list.GetGraphicFilter({TFormatType::ftLayered}, fstNone, {foIncludeAll, foIncludeExtension}, nullptr),
               "Toutes les images|*.psd; *.pdd|Images Photoshop (*.psd)|*.psd|Images Photoshop (*.pdd)|*.pdd");
-    EXPECT_EQ(list.GetGraphicFilter({TFormatType::ftAnimation}, fstBoth, {foIncludeAll}, nullptr), "");
+    EXPECT_EQ(list.GetGraphicFilter({TFormatType::ftAnimation}, fstBoth, {foIncludeAll}, nullptr),
+              "Toutes les images|*.gif|GIF Image|*.gif");
+    EXPECT_EQ(list.GetGraphicFilter(all, fstNone, {}, C<TFirstStandIn>()), "");
 
     struct Case {
         TFilterSortType sort;
@@ -241,7 +193,7 @@ TEST_F(Registry, BuildsFileDialogFilters) {
 
     // Sorting descriptions orders the groups of the whole list by their text, whatever the case.
     const std::string sorted = list.GetGraphicFilter(kRaster, fstDescription, {foCompact}, nullptr);
-    EXPECT_PRED2(BeginsWith, sorted, "Bitmaps Windows|*.bmp; *.rle; *.dib|Icône Windows|*.ico|Images Alias/Wavefront|");
+    EXPECT_PRED2(BeginsWith, sorted, "Bitmaps Windows|*.bmp; *.rle; *.dib|GIF Image|*.gif|Icône Windows|*.ico|Images Alias/Wavefront|");
     EXPECT_LT(sorted.find("Images Alias/Wavefront"), sorted.find("Images Autodesk"));
     EXPECT_LT(sorted.find("Images ZSoft"), sorted.find("PostScript"));
 }
@@ -251,25 +203,25 @@ TEST_F(Registry, RefusesReRegistrationAndReplacesOnRequest) {
               "Tentative de réenregistrement des fichiers TGA.");
     EXPECT_EQ(list.GraphicFromExtension("tga"), C<TTargaGraphic>());
     EXPECT_EQ(TPicture::FindFileFormat("tga")->Description, "Images Truevision");
-    EXPECT_EQ(list.Extensions().size(), 39u);
+    EXPECT_EQ(list.Extensions().size(), 40u);
 
     // Re-pointing the only extension of a class moves it and drops the empty class entry.
-    list.RegisterFileFormat("cut", "Images Halo", "", kVector, true, C<TGIFImage>());
+    list.RegisterFileFormat("cut", "Images Halo", "", kVector, true, C<TFirstStandIn>());
     EXPECT_EQ(list.FindGraphicClass(C<TCUTGraphic>()), -1);
-    EXPECT_EQ(list.GraphicFromExtension("cut"), C<TGIFImage>());
+    EXPECT_EQ(list.GraphicFromExtension("cut"), C<TFirstStandIn>());
     EXPECT_EQ(list.Extensions()[size_t(list.FindExtension("cut"))]->FormatTypes, kRaster);  // kept
-    EXPECT_EQ(list.GetDescription(C<TGIFImage>()), "Images Halo");
-    EXPECT_EQ(TPicture::FindFileFormat("cut")->ClassName, "TGIFImage");
+    EXPECT_EQ(list.GetDescription(C<TFirstStandIn>()), "Images Halo");
+    EXPECT_EQ(TPicture::FindFileFormat("cut")->ClassName, "TFirstStandIn");
     EXPECT_EQ(TPicture::FindFileFormat("cut")->Description, "Images Halo");
     // One of several: the old class keeps the others.
-    list.RegisterFileFormat("pic", "", "", kRaster, true, C<TGIFImage>());
+    list.RegisterFileFormat("pic", "", "", kRaster, true, C<TFirstStandIn>());
     EXPECT_EQ(list.Classes()[size_t(list.FindGraphicClass(C<TAutodeskGraphic>()))]->ExtensionCount, 1);
     // The same class again: nothing changes.
-    list.RegisterFileFormat("pic", "Autre texte", "", kRaster, true, C<TGIFImage>());
-    EXPECT_EQ(list.GetDescription(C<TGIFImage>()), "Images Halo");
+    list.RegisterFileFormat("pic", "Autre texte", "", kRaster, true, C<TFirstStandIn>());
+    EXPECT_EQ(list.GetDescription(C<TFirstStandIn>()), "Images Halo");
     ExpectInvariants(list);
-    list.RegisterFileFormat("", "Rien", "", kRaster, false, C<TGIFImage>());
-    EXPECT_EQ(list.Extensions().size(), 39u);
+    list.RegisterFileFormat("", "Rien", "", kRaster, false, C<TFirstStandIn>());
+    EXPECT_EQ(list.Extensions().size(), 40u);
 }
 
 TEST_F(Registry, UnregistersExtensionsAndClasses) {
@@ -287,8 +239,8 @@ TEST_F(Registry, UnregistersExtensionsAndClasses) {
         EXPECT_EQ(TPicture::FindFileFormat(extension), nullptr);
     }
     EXPECT_EQ(list.FindGraphicClass(C<TSGIGraphic>()), -1);
-    list.UnregisterFileFormat("", C<TGIFImage>());  // not listed: nothing happens
-    EXPECT_EQ(list.Extensions().size(), 33u);
+    list.UnregisterFileFormat("", C<TFirstStandIn>());  // not listed: nothing happens
+    EXPECT_EQ(list.Extensions().size(), 34u);
     ExpectInvariants(list);
     list.Clear();
     EXPECT_TRUE(list.Classes().empty());
@@ -296,28 +248,23 @@ TEST_F(Registry, UnregistersExtensionsAndClasses) {
     EXPECT_EQ(TPicture::FindFileFormat("bmp"), nullptr);
 }
 
-TEST_F(Registry, ProbesContentInClassOrderSkippingPlatformClasses) {
-    const auto probe = [&](const std::string& content) {
-        TBytesStream stream(reinterpret_cast<const uint8_t*>(content.data()), content.size());
-        stream.SetPosition(0);
+TEST_F(Registry, ProbesContentOfTheReadersOnly) {
+    const auto probe = [&](const std::vector<uint8_t>& content) {
+        TBytesStream stream(content.data(), content.size());
         TGraphicClass found = list.GraphicFromContent(stream);
         EXPECT_EQ(stream.Position(), 0);
         return found;
     };
-    EXPECT_EQ(probe("TPNGGraphic and more"), C<TPNGGraphic>());
-    EXPECT_EQ(probe("*"), C<TTargaGraphic>());  // every reader accepts: the first in class order
-    EXPECT_EQ(probe(""), nullptr);
-    // A real bitmap is never recognised by content: the platform's classes are not probed.
-    TBitmap bitmap(2, 2, TPixelFormat::pf24bit);
-    TMemoryStream bmp;
-    bitmap.SaveToStream(bmp);
-    bmp.SetPosition(0);
-    EXPECT_EQ(list.GraphicFromContent(bmp), nullptr);
+    const std::string seeds = std::string(VERMALINE_SOURCE_DIR) + "/fuzz/seeds/";
+    EXPECT_EQ(probe(test::ReadFile(seeds + "png/rgb.png")), C<TPNGGraphic>());
+    EXPECT_EQ(probe(test::ReadFile(seeds + "psd/rgb.psd")), C<TPSDGraphic>());
+    EXPECT_EQ(probe({}), nullptr);
+    // The platform's classes and GIF are never probed, even for their own files.
+    for (const char* file : {"bmp/rgb24.bmp", "jpeg/baseline.jpg", "wmf/bitmap.wmf", "gif/transparent.gif"})
+        EXPECT_EQ(probe(test::ReadFile(seeds + file)), nullptr) << file;
 
-    const std::string path = ::testing::TempDir() + "registry_probe.bin";
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    std::fputs("TPSDGraphic", file);
-    std::fclose(file);
+    const std::string path = ::testing::TempDir() + "registry_probe.psd";
+    test::WriteFile(path, test::ReadFile(seeds + "psd/grey.psd"));
     EXPECT_EQ(list.GraphicFromContent(path), C<TPSDGraphic>());
     EXPECT_TRUE(C<TPSDGraphic>()->CanLoad(path));
     EXPECT_FALSE(C<TBitmap>()->CanLoad(path));
@@ -325,25 +272,40 @@ TEST_F(Registry, ProbesContentInClassOrderSkippingPlatformClasses) {
     EXPECT_THROW(list.GraphicFromContent(path), EFOpenError);
 }
 
-TEST(FileFormatStartup, RegistersTheSystemFormatsOnceAndUnregistersThemAtShutDown) {
+TEST(RegistryProbe, TheFirstClassInClassOrderWins) {
+    TFileFormatList list;
+    list.RegisterFileFormat("one", "Un", "", kRaster, false, C<TFirstStandIn>());
+    list.RegisterFileFormat("two", "Deux", "", kRaster, false, C<TSecondStandIn>());
+    const auto probe = [&](const std::string& content) {
+        TBytesStream stream(reinterpret_cast<const uint8_t*>(content.data()), content.size());
+        return list.GraphicFromContent(stream);
+    };
+    EXPECT_EQ(probe("TSecondStandIn and more"), C<TSecondStandIn>());
+    EXPECT_EQ(probe("*"), C<TFirstStandIn>());  // both accept: the first in class order
+    EXPECT_EQ(probe("TFirst"), nullptr);
+}
+
+TEST(FileFormatStartup, RegistersTheTableOnceAndUnregistersItAtShutDown) {
     InitializeFileFormats();
     InitializeFileFormats();
     ASSERT_NE(FileFormatList, nullptr);
+    const auto texts = TableTexts();
     std::vector<std::string> extensions;
     FileFormatList->GetExtensionList(extensions);
-    // The platform's formats lead the table; the readers follow as they are registered.
-    ASSERT_GE(extensions.size(), 10u);
-    for (size_t i = 0; i < 10; ++i) {
-        EXPECT_EQ(extensions[i], kPictureTexts[i].first);
-        EXPECT_EQ(TPicture::FindFileFormat(kPictureTexts[i].first)->Description, kPictureTexts[i].second);
+    ASSERT_EQ(extensions.size(), texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(extensions[i], texts[i].first);
+        EXPECT_EQ(TPicture::FindFileFormat(texts[i].first)->Description, texts[i].second);
     }
-    EXPECT_PRED2(BeginsWith, FileFormatList->GetGraphicFilter({}, TFilterSortType::fstNone, {}, nullptr),
-              "Bitmaps Windows|*.bmp|Icône Windows|*.ico|Métafichiers Windows|*.wmf|Métafichiers Windows améliorés|*.emf|");
+    EXPECT_EQ(FileFormatList->GetGraphicFilter({}, TFilterSortType::fstNone, {}, nullptr), kEveryExtension);
+    const unsigned gifClipboard = RegisterClipboardFormat("GIF Image");
+    EXPECT_TRUE(TPicture::SupportsClipboardFormat(gifClipboard));
     FinalizeFileFormats();
     ASSERT_NE(FileFormatList, nullptr);  // one start-up still open
     FinalizeFileFormats();
     EXPECT_EQ(FileFormatList, nullptr);
-    for (const auto& [extension, text] : kPictureTexts) EXPECT_EQ(TPicture::FindFileFormat(extension), nullptr) << extension;
+    for (const auto& [extension, text] : texts) EXPECT_EQ(TPicture::FindFileFormat(extension), nullptr) << extension;
+    EXPECT_FALSE(TPicture::SupportsClipboardFormat(gifClipboard));
 }
 
 } // namespace

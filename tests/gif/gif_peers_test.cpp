@@ -8,7 +8,6 @@
 #include "platform/image/canvas.h"
 #include "platform/image/picture.h"
 #include "gif/gif_application_extensions.h"
-#include "gif/gif_module.h"
 #include "tests/gif/gif_test_support.h"
 #include "tests/support/oracle.h"
 
@@ -20,6 +19,11 @@ using test::Bytes;
 bool HavePeers() {
     return test::HaveTool("giftext") && test::HaveTool("gifsicle") && test::HaveTool("convert") &&
            test::Run("/usr/bin/python3 -c 'import PIL' 2>/dev/null") == 0;
+}
+
+// TGIFImage as the picture container's class for ".gif", as the format table registers it.
+void RegisterGIFImage() {
+    TPicture::RegisterFileFormat("gif", "GIF Image", "TGIFImage", [] { return std::unique_ptr<TGraphic>(std::make_unique<TGIFImage>()); });
 }
 
 std::unique_ptr<TGIFImage> LoadFile(const std::string& path, std::vector<std::string>* warnings = nullptr) {
@@ -288,7 +292,7 @@ test::RgbaImage OverWhite(const test::RgbaImage& image) {
 // (white) bitmap of the image's size.
 TEST(GifPeers, SourcesDrawnOverWhiteShowPillowsFirstFrame) {
     if (!HavePeers()) GTEST_SKIP() << "giflib tools, gifsicle, ImageMagick or Pillow missing";
-    InitializeGIFModule();
+    RegisterGIFImage();
     const std::string dir = test::TempDir();
     const std::string py = "/usr/bin/python3 -c ";
     const Fixture fixtures[] = {
@@ -342,7 +346,7 @@ TEST(GifPeers, SourcesDrawnOverWhiteShowPillowsFirstFrame) {
 
 // Files other programs read and draw where we once refused them or drew them otherwise.
 TEST(GifPeers, FilesWithoutColourTablesOrWithFramesBeyondTheScreenDrawAsThePeersDo) {
-    InitializeGIFModule();
+    RegisterGIFImage();
     const std::string dir = test::TempDir();
     // A random 20 x 10 picture of 12 colours saved by Pillow, then edited.
     const std::string make = "/usr/bin/python3 -c \"from PIL import Image; import random; random.seed(3); "

@@ -1,4 +1,4 @@
-// The platform's services: settings store, streams, synchronised calls,
+// The platform's services: picture container, settings store, streams, synchronised calls,
 // file names.
 #include <gtest/gtest.h>
 
@@ -15,6 +15,48 @@
 
 namespace vermaline {
 namespace {
+
+// The bitmap class for its extensions, as the format table registers it.
+void RegisterBitmap() {
+    for (const char* extension : {"bmp", "Dib", "RLE"})
+        TPicture::RegisterFileFormat(extension, "Bitmaps", "TBitmap", [] { return std::unique_ptr<TGraphic>(std::make_unique<TBitmap>()); });
+}
+
+TEST(Picture, UnknownExtensionRaisesTheFrenchMessage) {
+    RegisterBitmap();
+    TPicture picture;
+    try {
+        picture.LoadFromFile("/tmp/image.XyZ");
+        FAIL();
+    } catch (const EInvalidGraphic& e) {
+        EXPECT_STREQ(e.what(), "Extension de fichier inconnue (.XyZ).");
+    }
+    EXPECT_EQ(picture.Graphic(), nullptr);
+}
+
+TEST(Picture, LookupsIgnoreCaseAndUnregisterRemovesAClass) {
+    RegisterBitmap();
+    ASSERT_NE(TPicture::FindFileFormat("BMP"), nullptr);
+    EXPECT_EQ(TPicture::FindFileFormat(".Dib")->ClassName, "TBitmap");
+    EXPECT_EQ(TPicture::FindFileFormat("rle")->Extension, "rle");
+    TPicture::RegisterFileFormat("Zzt", "Test", "TTest", [] { return std::unique_ptr<TGraphic>(std::make_unique<TBitmap>()); });
+    EXPECT_NE(TPicture::FindFileFormat("zZT"), nullptr);
+    TPicture::UnregisterGraphicClass("TTest");
+    EXPECT_EQ(TPicture::FindFileFormat("zzt"), nullptr);
+    EXPECT_NE(TPicture::FindFileFormat("bmp"), nullptr);
+}
+
+TEST(Picture, LoadsThroughTheRegisteredClassAndReportsItsSize) {
+    RegisterBitmap();
+    const std::string file = test::TempDir() + "/a.BMP";
+    TBitmap source(5, 3);
+    source.SaveToFile(file);
+    TPicture picture;
+    picture.LoadFromFile(file);
+    EXPECT_STREQ(picture.Graphic()->ClassName(), "TBitmap");
+    EXPECT_EQ(picture.Width(), 5);
+    EXPECT_EQ(picture.Height(), 3);
+}
 
 class RegistryFile : public ::testing::Test {
 protected:

@@ -441,20 +441,6 @@ TEST(JpegDecoding, TheDecodedBitmapIsKeptUntilADecodingSettingChanges) {
     EXPECT_EQ(Saved(image), ReadFile(path));
 }
 
-TEST(JpegDecoding, RegisteredForItsExtensionsInAnyCase) {
-    RegisterJpegImage();
-    const std::string dir = TempDir();
-    ASSERT_EQ(test::Run("convert -seed 1 -size 20x10 plasma:fractal " + dir + "/a.jpg"), 0);
-    for (const char* name : {"b.JPG", "c.jpeg", "d.jpe", "e.jfif"}) {
-        ASSERT_EQ(test::Run("cp " + dir + "/a.jpg " + dir + "/" + name), 0);
-        TPicture picture;
-        picture.LoadFromFile(dir + "/" + name);
-        ASSERT_NE(dynamic_cast<TJPEGImage*>(picture.Graphic()), nullptr) << name;
-        EXPECT_EQ(picture.Width(), 20);
-        EXPECT_EQ(picture.Height(), 10);
-    }
-}
-
 TEST(JpegDecoding, CannotBeResized) {
     TJPEGImage image;
     EXPECT_THROW(image.SetWidth(3), EInvalidGraphicOperation);

@@ -491,16 +491,6 @@ TEST(MetafileLoad, UnchangedFilesSaveBackByteForByte) {
     }
 }
 
-TEST(MetafileRegistration, WmfAndEmfOpenAsMetafiles) {
-    RegisterMetafile();
-    for (const char* extension : {"wmf", "EMF"}) {
-        const auto graphic = TPicture::CreateForExtension(extension);
-        EXPECT_STREQ(graphic->ClassName(), "TMetafile");
-    }
-    EXPECT_EQ(TPicture::FindFileFormat("wmf")->Description, "Métafichiers Windows");
-    EXPECT_EQ(TPicture::FindFileFormat("emf")->Description, "Métafichiers Windows améliorés");
-}
-
 TEST(MetafileWmfOutput, RefusesCoordinatesBeyondSixteenBits) {
     TMetafile metafile;
     metafile.SetWidth(40000);
