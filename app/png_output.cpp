@@ -10,12 +10,10 @@
 #include <span>
 #include <vector>
 
-#include "app/drawing_step.h"
 #include "app/output_writers.h"
 #include "formats/byte_view.h"
 #include "formats/platform/bitmap.h"
 #include "formats/platform/exceptions.h"
-#include "formats/platform/replacing_file.h"
 
 namespace vermaline {
 
@@ -269,11 +267,11 @@ std::vector<uint8_t> Deflate(std::span<const uint8_t> data, int level) {
     return out;
 }
 
+} // namespace
+
 void CheckPngLevel(int level) {
     if (level < kMinPngLevel || level > kMaxPngLevel) throw EInvalidGraphicOperation(Format(messages::kInvalidPngLevel, level));
 }
-
-} // namespace
 
 void SavePngToStream(const TBitmap& bitmap, TStream& stream, int level) {
     CheckPngLevel(level);
@@ -318,21 +316,8 @@ void SavePngToStream(const TBitmap& bitmap, TStream& stream, int level) {
     WriteChunk(stream, "IEND", {});
 }
 
-void WritePngOutput(TGraphic& graphic, TTargetSize size, const TConversionOptions& options, const std::string& path) {
-    const int level = options.PngAccepted ? options.Png.Level : kDefaultPngLevel;
-    CheckPngLevel(level);
-    const auto depth = static_cast<TColorDepth>(options.ColorIndex);
-    const bool indexed = depth == TColorDepth::cdMonochrome || depth == TColorDepth::cd16 || depth == TColorDepth::cd256;
-    std::unique_ptr<TBitmap> bitmap;
-    if (!indexed && HasTransparency(graphic)) {
-        bitmap = DrawOnNewTransparentBitmap(graphic, size);
-    } else {
-        bitmap = DrawOnNewBitmap(graphic, size, options.Background);
-        ApplyColorDepth(*bitmap, options.ColorIndex, options.Palette, options.Quantizer);
-    }
-    TReplacingFile file(path, ReplacesExisting(options));
-    SavePngToStream(*bitmap, file.Stream(), level);
-    file.Commit();
+void WritePngOutput(const TBitmap& finished, const TConversionOptions& options, TStream& stream) {
+    SavePngToStream(finished, stream, options.PngAccepted ? options.Png.Level : kDefaultPngLevel);
 }
 
 } // namespace vermaline

@@ -1,21 +1,16 @@
 #include "app/targa_output.h"
 
-#include "app/drawing_step.h"
+#include "app/output_writers.h"
 #include "formats/platform/bitmap.h"
-#include "formats/platform/replacing_file.h"
 #include "formats/readers/targa.h"
 
 namespace vermaline {
 
-void WriteTargaOutput(TGraphic& graphic, TTargetSize size, const TConversionOptions& options, const std::string& path) {
-    std::unique_ptr<TBitmap> bitmap = DrawOnNewBitmap(graphic, size, options.Background);
-    ApplyColorDepth(*bitmap, options.ColorIndex, options.Palette, options.Quantizer);
+void WriteTargaOutput(TFinishedPicture& picture, TStream& stream) {
     TTargaGraphic targa;
-    targa.Assign(*bitmap);
-    bitmap.reset();
-    TReplacingFile file(path, ReplacesExisting(options));
-    targa.SaveToStream(file.Stream());
-    file.Commit();
+    targa.Assign(*picture.Bitmap);
+    picture.Bitmap.reset();
+    targa.SaveToStream(stream);
 }
 
 } // namespace vermaline
