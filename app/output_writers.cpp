@@ -56,7 +56,7 @@ void EncodeOutput(TFinishedPicture& picture, TStream& stream, const TConversionO
     case TOutputFormat::ofGif: WriteGifOutput(*picture.Bitmap, picture.Transparent, options, stream); return;
     case TOutputFormat::ofTiff: WriteTiffToStream(stream, *picture.Bitmap); return;
     case TOutputFormat::ofTarga: WriteTargaOutput(picture, stream); return;
-    case TOutputFormat::ofPng: WritePngOutput(*picture.Bitmap, options, stream); return;
+    case TOutputFormat::ofPng: WritePngOutput(picture, options, stream); return;
     }
 }
 

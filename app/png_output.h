@@ -8,6 +8,7 @@ namespace vermaline {
 
 class TBitmap;
 class TStream;
+struct TFinishedPicture;
 
 namespace messages {
 inline constexpr const char* kInvalidPngLevel = "Niveau de compression PNG incorrect (%d) : de 0 à 9.";
@@ -33,7 +34,7 @@ void SavePngToStream(const TBitmap& bitmap, TStream& stream, int level);
 void CheckPngLevel(int level);
 
 // The output step: SavePngToStream at the dialog's level when it was accepted, else
-// kDefaultPngLevel.
-void WritePngOutput(const TBitmap& finished, const TConversionOptions& options, TStream& stream);
+// kDefaultPngLevel. The finished bitmap is let go once its rows are filtered.
+void WritePngOutput(TFinishedPicture& picture, const TConversionOptions& options, TStream& stream);
 
 } // namespace vermaline
