@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "app/drawing_step.h"
-#include "app/file_conversion.h"
 #include "app/gif_output.h"
 #include "app/metafile_output.h"
 #include "app/png_output.h"

@@ -25,6 +25,10 @@ namespace vermaline {
 class TGraphic;
 class TPicture;
 
+namespace messages {
+inline constexpr const char* kFolderCreate = "Impossible de créer le dossier %s";
+} // namespace messages
+
 // Steps 2 to 6 for a decoded picture. Its graphic is replaced by the upright sRGB one, then
 // onPrepared runs and the target size is computed from it (EConvertError for size fields that
 // are not integers). Without an output path nothing more happens. With KeepMetadata the

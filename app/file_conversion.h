@@ -14,7 +14,6 @@ class TPicture;
 namespace messages {
 inline constexpr const char* kSourceNotTrashed = "n'a pas pu être mis à la corbeille (%s) : la source est conservée.";
 inline constexpr const char* kSourceNotDeleted = "n'a pas pu être effacé (%s).";
-inline constexpr const char* kFolderCreate = "Impossible de créer le dossier %s";
 inline constexpr const char* kSourceIsAFolder = "est un dossier sans image";
 inline constexpr const char* kSourceNotFound = "fichier introuvable";
 inline constexpr const char* kSourceIsItsOutput = "la source est conservée : sa sortie est le fichier lui-même.";

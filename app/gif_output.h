@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/conversion_options.h"
-#include "app/target_size.h"
 
 namespace vermaline {
 
