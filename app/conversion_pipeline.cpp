@@ -96,6 +96,7 @@ void ConvertPicture(TPicture& picture, const std::optional<std::string>& outputP
     TSourceMetadata metadata;
     // Taken before the picture is turned upright: the block then says upright too.
     if (options.KeepMetadata) metadata.Exif = UprightExif(picture.Graphic()->ExifData());
+    // Steps 2 and 3.
     PrepareForDrawing(picture, options.AutoOrient);
     if (onPrepared) onPrepared();
     TGraphic& graphic = *picture.Graphic();
@@ -113,8 +114,10 @@ void WriteOutput(TGraphic& graphic, TTargetSize size, const std::string& path, c
     CheckTargetSize(size);
     CheckOutputOptions(size, options);
     TFinishedPicture picture = Draw(graphic, size, options);
+    // Only recorded metafiles still draw from their source.
     if (!picture.Records && releaseSource) releaseSource();
     Reduce(picture, options);
+    // Step 6.
     TReplacingFile file(path, ReplacesExisting(options));
     EncodeOutput(picture, file.Stream(), options, metadata);
     file.Commit();
