@@ -99,7 +99,8 @@ void TBatchJob::Convert(TBatchObserver& observer, size_t worker, size_t index) {
     events.OnWarning = [&](const std::string& message) { report.Warnings.push_back(message); };
     try {
         TPicture picture;
-        ConvertFile(picture, file.Source, file.Output, options_, events);
+        // Only a preview needs the picture once its output is drawn.
+        ConvertFile(picture, file.Source, file.Output, options_, events, observer.WantsGraphic());
         report.Output = file.Output;
         if (observer.WantsGraphic()) graphic = picture.SharedGraphic();
     } catch (const std::bad_alloc&) {

@@ -37,6 +37,11 @@ enum class TIfExists : int { ieOverwrite, ieSkip, ieRename };
 // Entries of "Couleurs": "Identiques", "Monochrome", "16 couleurs", "256 couleurs",
 // "Vraies couleurs".
 enum class TColorDepth : int { cdSame, cdMonochrome, cd16, cd256, cdTrueColor };
+// Whether the entry asks for a palette image: monochrome, 16 or 256 colours.
+inline bool IsIndexedDepth(int colorIndex) {
+    const auto depth = static_cast<TColorDepth>(colorIndex);
+    return depth == TColorDepth::cdMonochrome || depth == TColorDepth::cd16 || depth == TColorDepth::cd256;
+}
 
 // "Palette" of the indexed depths of the bitmap, TIFF, Targa and PNG outputs: "optimisée", a
 // palette made for each picture with Floyd-Steinberg error diffusion (black and white diffused

@@ -65,10 +65,41 @@ std::unique_ptr<TBitmap> DrawOnNewTransparentBitmap(TGraphic& graphic, TTargetSi
     return bitmap;
 }
 
+std::unique_ptr<TBitmap> DrawOnNewBitmapWithMask(TGraphic& graphic, TTargetSize size, uint32_t background,
+                                                 std::vector<bool>& transparent) {
+    transparent.clear();
+    std::unique_ptr<TBitmap> drawn = DrawOnNewTransparentBitmap(graphic, size);
+    const int width = size.Width, height = size.Height;
+    const int back[3] = {int(background & 0xFF), int(background >> 8 & 0xFF), int(background >> 16 & 0xFF)};
+    std::vector<bool> clear(static_cast<size_t>(width) * static_cast<size_t>(height));
+    auto flat = std::make_unique<TBitmap>(width, height, TPixelFormat::pf24bit);
+    std::vector<uint8_t> bgra(static_cast<size_t>(width) * 4);
+    bool any = false;
+    for (int y = 0; y < height; ++y) {
+        drawn->ReadRowBGRA(y, bgra.data());
+        uint8_t* row = flat->ScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = &bgra[static_cast<size_t>(x) * 4];
+            const int alpha = p[3] < 128 ? 0 : p[3];
+            any |= alpha == 0;
+            clear[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = alpha == 0;
+            for (int c = 0; c < 3; ++c)
+                row[3 * x + c] = static_cast<uint8_t>((p[c] * alpha + back[c] * (255 - alpha) + 127) / 255);
+        }
+    }
+    drawn.reset();
+    // Without a transparent pixel the picture is drawn as every opaque source is.
+    if (!any) {
+        flat.reset();
+        return DrawOnNewBitmap(graphic, size, background);
+    }
+    transparent = std::move(clear);
+    return flat;
+}
+
 void ApplyColorDepth(TBitmap& bitmap, int colorIndex, TPaletteChoice palette, TQuantizer quantizer) {
     const auto depth = static_cast<TColorDepth>(colorIndex);
-    const bool indexed = depth == TColorDepth::cdMonochrome || depth == TColorDepth::cd16 || depth == TColorDepth::cd256;
-    if (indexed && palette == TPaletteChoice::pcOptimized) {
+    if (IsIndexedDepth(colorIndex) && palette == TPaletteChoice::pcOptimized) {
         ReduceToOptimizedPalette(bitmap, depth, quantizer);
         return;
     }

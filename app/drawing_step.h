@@ -1,7 +1,10 @@
 #pragma once
-// The drawing step of the bitmap-based outputs, and the "Couleurs" depth applied to its result.
+// The steps that make the picture an output encodes: the source turned upright and into sRGB,
+// drawn at the target size over the background (opaque, keeping alpha, or keeping a mask of
+// transparent pixels), and the "Couleurs" depth applied to the drawing.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "app/conversion_options.h"
 #include "app/target_size.h"
@@ -30,6 +33,13 @@ bool HasTransparency(const TGraphic& graphic);
 // the graphic stretch-drawn over it: what the graphic leaves transparent stays transparent, and
 // partly transparent pixels keep their colour and their alpha.
 std::unique_ptr<TBitmap> DrawOnNewTransparentBitmap(TGraphic& graphic, TTargetSize size);
+
+// A new opaque bitmap for outputs whose pixels are either transparent or not (GIF): the graphic
+// is drawn over transparency; pixels left under half opacity are marked in transparent (row after
+// row, true) and take the background colour (0xRRGGBB), the others are composited over it. When
+// no pixel is marked, transparent is left empty and the bitmap is DrawOnNewBitmap's.
+std::unique_ptr<TBitmap> DrawOnNewBitmapWithMask(TGraphic& graphic, TTargetSize size, uint32_t background,
+                                                 std::vector<bool>& transparent);
 
 // Sets the pixel format chosen in "Couleurs" (0 leaves the creation format; 1 pf1bit, 2 pf4bit,
 // 3 pf8bit, 4 pf24bit); any other index leaves the bitmap as it is. The indexed formats take

@@ -6,10 +6,8 @@
 #include <filesystem>
 #include <new>
 
-#include "app/drawing_step.h"
-#include "app/output_writers.h"
+#include "app/conversion_pipeline.h"
 #include "app/source_frames.h"
-#include "app/target_size.h"
 #include "app/trash.h"
 #include "base/exceptions.h"
 #include "platform/system/file_names.h"
@@ -74,33 +72,21 @@ void CheckSourceFile(const std::string& sourcePath) {
 
 namespace {
 
-// The loaded picture prepared for drawing (upright, in sRGB), drawn at the target size and
-// written to outputPath (nothing when there is none); converting runs once it is prepared.
+// The decoded picture through the conversion pipeline to outputPath (nothing when there is
+// none), the output then dated as its source when asked; onPrepared runs once the picture is
+// ready to be drawn.
 void WritePicture(TPicture& picture, const std::string& sourcePath, const std::optional<std::string>& outputPath,
-                  const TConversionOptions& options, const std::function<void()>& converting = {}) {
-    TSourceMetadata metadata;
-    // Taken before the picture is turned upright: the block then says upright too.
-    if (options.KeepMetadata) metadata.Exif = UprightExif(picture.Graphic()->ExifData());
-    PrepareForDrawing(picture, options.AutoOrient);
-    TGraphic& graphic = *picture.Graphic();
-    if (converting) converting();
-    const TTargetSize size = ComputeTargetSize(options.Size, graphic.Width(), graphic.Height());
-    if (!outputPath) return;
-    const std::filesystem::path folder = std::filesystem::path(*outputPath).parent_path();
+                  const TConversionOptions& options, bool keepPicture, const std::function<void()>& onPrepared = {}) {
+    ConvertPicture(picture, outputPath, options, keepPicture, onPrepared);
+    if (!outputPath || !options.KeepDates) return;
     std::error_code error;
-    if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
-        std::filesystem::create_directories(folder, error);
-        if (error) throw EFCreateError(Format(messages::kFolderCreate, folder.c_str()));
-    }
-    WriteOutput(graphic, size, *outputPath, options, metadata);
-    if (options.KeepDates)
-        std::filesystem::last_write_time(*outputPath, std::filesystem::last_write_time(sourcePath, error), error);
+    std::filesystem::last_write_time(*outputPath, std::filesystem::last_write_time(sourcePath, error), error);
 }
 
 } // namespace
 
 void ConvertFile(TPicture& picture, const std::string& sourcePath, const std::optional<std::string>& outputPath,
-                 const TConversionOptions& options, const TFileEvents& events) {
+                 const TConversionOptions& options, const TFileEvents& events, bool keepPicture) {
     const auto step = [&](TFileStep s) {
         if (events.OnStep) events.OnStep(s);
     };
@@ -127,7 +113,7 @@ void ConvertFile(TPicture& picture, const std::string& sourcePath, const std::op
         } detach{picture};
         picture.LoadFromFile(sourcePath);
     }
-    WritePicture(picture, sourcePath, outputPath, options, [&] {
+    WritePicture(picture, sourcePath, outputPath, options, keepPicture, [&] {
         if (events.OnProgress) events.OnProgress(kLoadShare);
         step(TFileStep::fsConverting);
     });
@@ -159,7 +145,7 @@ void ConvertFrames(const std::string& sourcePath, const std::vector<std::optiona
             if (!output) return done(frame, {});
             picture.OnWarning = events.OnWarning;
             try {
-                WritePicture(picture, sourcePath, output, options);
+                WritePicture(picture, sourcePath, output, options, false);
             } catch (const std::bad_alloc&) {
                 return done(frame, messages::kOutOfMemory);
             } catch (const std::exception& error) {

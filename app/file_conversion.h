@@ -14,7 +14,6 @@ class TPicture;
 namespace messages {
 inline constexpr const char* kSourceNotTrashed = "n'a pas pu être mis à la corbeille (%s) : la source est conservée.";
 inline constexpr const char* kSourceNotDeleted = "n'a pas pu être effacé (%s).";
-inline constexpr const char* kFolderCreate = "Impossible de créer le dossier %s";
 inline constexpr const char* kSourceIsAFolder = "est un dossier sans image";
 inline constexpr const char* kSourceNotFound = "fichier introuvable";
 inline constexpr const char* kSourceIsItsOutput = "la source est conservée : sa sortie est le fichier lui-même.";
@@ -57,12 +56,13 @@ bool DisposeOfSource(const std::string& sourcePath, const std::optional<std::str
 void CheckSourceFile(const std::string& sourcePath);
 
 // Loads, sizes, writes to outputPath (nothing when there is none) and disposes of one file: the
-// whole per-file sequence without a window. The picture receives the loaded graphic; the source
-// is checked first (CheckSourceFile); the output's folder is created with its parents when
-// missing (EFCreateError kFolderCreate when it cannot be). With KeepDates the output takes the source's
-// modification time.
+// whole per-file sequence without a window, through the conversion pipeline (ConvertPicture).
+// The source is checked first (CheckSourceFile); the output's folder is created with its parents
+// when missing (EFCreateError kFolderCreate when it cannot be). With KeepDates the output takes
+// the source's modification time. With keepPicture the picture keeps the graphic as drawn
+// (upright, in sRGB); otherwise it lets it go as soon as the output no longer needs it.
 void ConvertFile(TPicture& picture, const std::string& sourcePath, const std::optional<std::string>& outputPath,
-                 const TConversionOptions& options, const TFileEvents& events = {});
+                 const TConversionOptions& options, const TFileEvents& events = {}, bool keepPicture = true);
 
 // ConvertFile for a source whose every picture is written (--all-frames): picture k (a page, a
 // frame, an icon image; see ForEachFrame) to outputs[k], none where the plan refused or skipped

@@ -4,13 +4,15 @@
 #include <array>
 #include <vector>
 
-#include "app/drawing_step.h"
 #include "app/str_to_int.h"
 #include "platform/image/bitmap.h"
 #include "platform/system/replacing_file.h"
 #include "gif/gif_extensions.h"
 #include "gif/gif_image.h"
+#include "gif/gif_messages.h"
 #include "gif/gif_sub_image.h"
+#include "reduce/gif_error.h"
+#include "reduce/reduce_colors.h"
 
 namespace vermaline {
 
@@ -21,30 +23,6 @@ namespace {
 template <typename Enum>
 Enum ItemOr0(int index, Enum last) {
     return index >= 0 && index <= static_cast<int>(last) ? static_cast<Enum>(index) : static_cast<Enum>(0);
-}
-
-// A GIF pixel is either fully transparent or opaque: alpha below one half becomes transparent
-// (true in the returned mask), the rest is composited over the background colour. The bitmap
-// becomes that opaque 24-bit picture, with the background under the transparent pixels.
-std::vector<bool> FlattenKeepingMask(TBitmap& bitmap, uint32_t background) {
-    const int width = bitmap.Width(), height = bitmap.Height();
-    const int back[3] = {int(background & 0xFF), int(background >> 8 & 0xFF), int(background >> 16 & 0xFF)};
-    std::vector<bool> clear(static_cast<size_t>(width) * static_cast<size_t>(height));
-    TBitmap flat(width, height, TPixelFormat::pf24bit);
-    std::vector<uint8_t> bgra(static_cast<size_t>(width) * 4);
-    for (int y = 0; y < height; ++y) {
-        bitmap.ReadRowBGRA(y, bgra.data());
-        uint8_t* row = flat.ScanLine(y);
-        for (int x = 0; x < width; ++x) {
-            const uint8_t* p = &bgra[static_cast<size_t>(x) * 4];
-            const int alpha = p[3] < 128 ? 0 : p[3];
-            clear[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = alpha == 0;
-            for (int c = 0; c < 3; ++c)
-                row[3 * x + c] = static_cast<uint8_t>((p[c] * alpha + back[c] * (255 - alpha) + 127) / 255);
-        }
-    }
-    bitmap.Assign(flat);
-    return clear;
 }
 
 // Gives the masked pixels a colour-table index of their own and marks it transparent in a
@@ -137,26 +115,24 @@ void ApplyGifOptions(TGIFImage& image, const TConversionOptions& options) {
     image.SetBackgroundColorIndex(static_cast<uint8_t>(StrToInt(gif.Color) & 0xFF));
 }
 
-void WriteGifOutput(TGraphic& graphic, TTargetSize size, const TConversionOptions& options, const std::string& path) {
-    std::unique_ptr<TBitmap> bitmap;
-    std::vector<bool> clear;
-    if (HasTransparency(graphic)) {
-        bitmap = DrawOnNewTransparentBitmap(graphic, size);
-        clear = FlattenKeepingMask(*bitmap, options.Background);
-        // Without a transparent pixel the picture is drawn as every opaque source is.
-        if (std::find(clear.begin(), clear.end(), true) == clear.end()) clear.clear();
-    }
-    if (clear.empty()) bitmap = DrawOnNewBitmap(graphic, size, options.Background);
+std::unique_ptr<TBitmap> ReduceToGifColors(TBitmap& drawn, const TConversionOptions& options) {
+    TGIFImage settings;
+    ApplyGifOptions(settings, options);
+    std::unique_ptr<TBitmap> reduced =
+        ReduceColors(drawn, settings.ColorReduction, settings.DitherMode, settings.ReductionBits(), nullptr);
+    if (!reduced || reduced->Empty()) RaiseGifError(sInvalidReduction);
+    return reduced;
+}
+
+void WriteGifOutput(const TBitmap& reduced, const std::vector<bool>& transparent, const TConversionOptions& options,
+                    TStream& stream) {
     TGIFImage gif;
     ApplyGifOptions(gif, options);
-    gif.Assign(*bitmap);
-    bitmap.reset();
+    gif.Assign(reduced);
     TGIFSubImage& frame = *gif.Images().Image(0);
-    if (!clear.empty()) MarkTransparent(frame, clear, options.Background);
+    if (!transparent.empty()) MarkTransparent(frame, transparent, options.Background);
     SizeColorTable(frame);
-    TReplacingFile file(path, ReplacesExisting(options));
-    gif.SaveToStream(file.Stream());
-    file.Commit();
+    gif.SaveToStream(stream);
 }
 
 } // namespace vermaline

@@ -1,18 +1,18 @@
 #pragma once
-// The GIF output (".gif"): the loaded graphic drawn on a new bitmap of the target size, imported
-// by a GIF image through colour reduction and saved as a single-frame file whose colour table
-// is the smallest power of two that holds the indices used. A source with transparency keeps
-// it: pixels under half opacity take a transparent index (GIF89a, Graphic Control Extension),
-// the others are composited over the background colour.
-#include <string>
+// The GIF output (".gif"): the drawn picture reduced to a GIF's colours as the GIF image's
+// settings say, then saved as a single-frame file whose colour table is the smallest power of
+// two that holds the indices used. Pixels the drawing marked transparent take a transparent
+// index (GIF89a, Graphic Control Extension).
+#include <memory>
+#include <vector>
 
 #include "app/conversion_options.h"
-#include "app/target_size.h"
 
 namespace vermaline {
 
+class TBitmap;
 class TGIFImage;
-class TGraphic;
+class TStream;
 
 // The GIF image's settings from the options: "Couleurs" picks the colour reduction (monochrome,
 // 16 or 256 optimised colours by the chosen quantizer; for "Identiques", "Vraies couleurs" and
@@ -22,6 +22,14 @@ class TGraphic;
 // colour number that is not an integer raises EConvertError.
 void ApplyGifOptions(TGIFImage& image, const TConversionOptions& options);
 
-void WriteGifOutput(TGraphic& graphic, TTargetSize size, const TConversionOptions& options, const std::string& path);
+// The colour reduction of a GIF image with those settings (the one its bitmap import makes): a
+// new 8-bit palette bitmap of the drawn picture. The drawn picture is left in 24 bits. Raises
+// ApplyGifOptions's errors.
+std::unique_ptr<TBitmap> ReduceToGifColors(TBitmap& drawn, const TConversionOptions& options);
+
+// Writes the reduced picture as a single-frame GIF; transparent (row after row, empty for none)
+// marks the pixels that take the transparent index.
+void WriteGifOutput(const TBitmap& reduced, const std::vector<bool>& transparent, const TConversionOptions& options,
+                    TStream& stream);
 
 } // namespace vermaline

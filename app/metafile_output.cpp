@@ -5,29 +5,36 @@
 #include "platform/system/replacing_file.h"
 #include "readers/metafile/metafile.h"
 #include "readers/metafile/metafile_canvas.h"
+#include "platform/image/bitmap.h"
 
 namespace vermaline {
 
-void WriteMetafileOutput(TGraphic& graphic, TTargetSize size, const TConversionOptions& options,
-                         const std::string& path) {
+TTargetSize MetafileFrame(TTargetSize size, const TConversionOptions& options) {
     const TMetafileOptions& m = options.Metafile;
     // The metafile's own frame, like the drawing, must have an area.
     const TTargetSize frame{m.Width ? StrToInt(*m.Width) : size.Width, m.Height ? StrToInt(*m.Height) : size.Height};
     CheckTargetSize(frame);
+    return frame;
+}
+
+void WriteMetafileOutput(TFinishedPicture& picture, const TConversionOptions& options, TStream& stream) {
+    const TTargetSize frame = MetafileFrame(picture.Size, options);
     TMetafile metafile;
     metafile.SetWidth(frame.Width);
     metafile.SetHeight(frame.Height);
     {
         // The canvas has no reference device; freeing it ends the recording.
+        const TMetafileOptions& m = options.Metafile;
         std::unique_ptr<TMetafileCanvas> canvas =
             options.MetafileAccepted ? std::make_unique<TMetafileCanvas>(metafile, m.Author, m.Description)
                                      : std::make_unique<TMetafileCanvas>(metafile);
-        canvas->StretchDraw(Rect(0, 0, size.Width, size.Height), graphic);
+        TGraphic& drawing = picture.Records ? *picture.Records : static_cast<TGraphic&>(*picture.Bitmap);
+        canvas->StretchDraw(Rect(0, 0, picture.Size.Width, picture.Size.Height), drawing);
     }
+    // The recording holds a copy of the bitmap.
+    picture.Bitmap.reset();
     metafile.SetEnhanced(options.FormatIndex != static_cast<int>(TOutputFormat::ofWindowsMetafile));
-    TReplacingFile file(path, ReplacesExisting(options));
-    metafile.SaveToStream(file.Stream());
-    file.Commit();
+    metafile.SaveToStream(stream);
 }
 
 } // namespace vermaline

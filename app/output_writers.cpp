@@ -1,6 +1,5 @@
 #include "app/output_writers.h"
 
-#include "app/drawing_step.h"
 #include "app/gif_output.h"
 #include "app/metafile_output.h"
 #include "app/png_output.h"
@@ -12,44 +11,27 @@
 #include "readers/jpeg/jpeg_image.h"
 #include "platform/system/replacing_file.h"
 #include "writers/tiff_writer.h"
+#include "readers/jpeg/jpeg_codec.h"
+#include "platform/system/stream.h"
 
 namespace vermaline {
 
 namespace {
 
-void WriteBitmap(TGraphic& graphic, TTargetSize size, const TConversionOptions& options, const std::string& path) {
-    std::unique_ptr<TBitmap> bitmap = DrawOnNewBitmap(graphic, size, options.Background);
-    ApplyColorDepth(*bitmap, options.ColorIndex, options.Palette, options.Quantizer);
-    TReplacingFile file(path, ReplacesExisting(options));
-    bitmap->SaveToStream(file.Stream());
-    file.Commit();
-}
-
-void WriteJpeg(TGraphic& graphic, TTargetSize size, const TConversionOptions& options, const std::string& path,
-               const TSourceMetadata& metadata) {
-    std::unique_ptr<TBitmap> bitmap = DrawOnNewBitmap(graphic, size, options.Background);
-    TJPEGImage jpeg;
+// The JPEG image class's encoding, straight from the rows of the finished bitmap (24 bits: JPEG
+// takes no colour depth): its defaults (quality 90, colour) unless the dialog was accepted. Pixel
+// format and performance only govern decoding, so they change nothing here.
+void WriteJpeg(const TBitmap& bitmap, const TConversionOptions& options, const TSourceMetadata& metadata,
+               TStream& stream) {
+    TJpegEncodeSettings settings;
     if (options.JpegAccepted) {
-        jpeg.SetPixelFormat(options.Jpeg.PixelFormat == 1 ? TJPEGPixelFormat::jf8Bit : TJPEGPixelFormat::jf24Bit);
-        jpeg.SetPerformance(options.Jpeg.Performance == 1 ? TJPEGPerformance::jpBestSpeed
-                                                          : TJPEGPerformance::jpBestQuality);
-        jpeg.SetGrayscale(options.Jpeg.Grayscale);
-        jpeg.SetCompressionQuality(JpegQualityFromRate(StrToInt(options.Jpeg.Rate)));
+        settings.Quality = JpegQualityFromRate(StrToInt(options.Jpeg.Rate));
+        settings.Grayscale = options.Jpeg.Grayscale;
     }
-    jpeg.Assign(*bitmap);
-    jpeg.SetExifData(metadata.Exif);
-    jpeg.Compress();
-    TReplacingFile file(path, ReplacesExisting(options));
-    jpeg.SaveToStream(file.Stream());
-    file.Commit();
-}
-
-void WriteTiff(TGraphic& graphic, TTargetSize size, const TConversionOptions& options, const std::string& path) {
-    std::unique_ptr<TBitmap> bitmap = DrawOnNewBitmap(graphic, size, options.Background);
-    ApplyColorDepth(*bitmap, options.ColorIndex, options.Palette, options.Quantizer);
-    TReplacingFile file(path, ReplacesExisting(options));
-    WriteTiffToStream(file.Stream(), *bitmap);
-    file.Commit();
+    settings.Exif = metadata.Exif;
+    const std::vector<uint8_t> data = EncodeJpeg(bitmap.ScanLine(0), static_cast<std::ptrdiff_t>(bitmap.RowStride()),
+                                                 bitmap.Width(), bitmap.Height(), settings);
+    stream.WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
 }
 
 } // namespace
@@ -65,21 +47,17 @@ void CheckTargetSize(TTargetSize size) {
 
 bool HasWriter(int formatIndex) { return formatIndex >= 0 && formatIndex < kOutputFormatCount; }
 
-void WriteOutput(TGraphic& graphic, TTargetSize size, const std::string& path, const TConversionOptions& options,
-                 const TSourceMetadata& metadata) {
-    const int index = options.FormatIndex;
-    if (!HasWriter(index)) return;
-    CheckTargetSize(size);
-    switch (static_cast<TOutputFormat>(index)) {
-    case TOutputFormat::ofBitmap: WriteBitmap(graphic, size, options, path); break;
-    case TOutputFormat::ofJpeg: WriteJpeg(graphic, size, options, path, metadata); break;
+void EncodeOutput(TFinishedPicture& picture, TStream& stream, const TConversionOptions& options,
+                  const TSourceMetadata& metadata) {
+    switch (static_cast<TOutputFormat>(options.FormatIndex)) {
+    case TOutputFormat::ofBitmap: picture.Bitmap->SaveToStream(stream); return;
+    case TOutputFormat::ofJpeg: WriteJpeg(*picture.Bitmap, options, metadata, stream); return;
     case TOutputFormat::ofWindowsMetafile:
-    case TOutputFormat::ofEnhancedMetafile: WriteMetafileOutput(graphic, size, options, path); break;
-    case TOutputFormat::ofGif: WriteGifOutput(graphic, size, options, path); break;
-    case TOutputFormat::ofTiff: WriteTiff(graphic, size, options, path); break;
-    case TOutputFormat::ofTarga: WriteTargaOutput(graphic, size, options, path); break;
-    case TOutputFormat::ofPng: WritePngOutput(graphic, size, options, path); break;
-    default: return;
+    case TOutputFormat::ofEnhancedMetafile: WriteMetafileOutput(picture, options, stream); return;
+    case TOutputFormat::ofGif: WriteGifOutput(*picture.Bitmap, picture.Transparent, options, stream); return;
+    case TOutputFormat::ofTiff: WriteTiffToStream(stream, *picture.Bitmap); return;
+    case TOutputFormat::ofTarga: WriteTargaOutput(picture, stream); return;
+    case TOutputFormat::ofPng: WritePngOutput(picture, options, stream); return;
     }
 }
 

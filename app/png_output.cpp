@@ -10,7 +10,6 @@
 #include <span>
 #include <vector>
 
-#include "app/drawing_step.h"
 #include "app/output_writers.h"
 #include "base/byte_view.h"
 #include "platform/image/bitmap.h"
@@ -269,48 +268,58 @@ std::vector<uint8_t> Deflate(std::span<const uint8_t> data, int level) {
     return out;
 }
 
+} // namespace
+
 void CheckPngLevel(int level) {
     if (level < kMinPngLevel || level > kMaxPngLevel) throw EInvalidGraphicOperation(Format(messages::kInvalidPngLevel, level));
 }
 
-} // namespace
+namespace {
 
-void SavePngToStream(const TBitmap& bitmap, TStream& stream, int level) {
-    CheckPngLevel(level);
-    const int width = bitmap.Width(), height = bitmap.Height();
-    CheckTargetSize({width, height});   // PNG has no empty image
-    const TPngLayout layout = LayoutOf(bitmap);
-    const size_t rowBytes = RowBytes(layout, width);
+// A picture's rows in the PNG layout, filtered, each behind its filter type byte: the data that
+// is deflated. The bitmap is no longer needed once they are made.
+struct TFilteredImage {
+    int Width = 0;
+    int Height = 0;
+    TPngLayout Layout;
+    std::vector<uint8_t> Rows;
+};
 
-    // Every row, filtered, behind its filter type byte: the data that is deflated.
-    std::vector<uint8_t> filtered(static_cast<size_t>(height) * (rowBytes + 1));
-    {
-        TRowSource source(bitmap, layout);
-        TRowFilter filter(rowBytes, static_cast<size_t>(layout.PixelBytes), layout.ColorType != TPngColorType::pcPalette);
-        std::vector<uint8_t> current(rowBytes), prior(rowBytes);
-        for (int y = 0; y < height; ++y) {
-            source.Read(y, current.data());
-            filter.Filter(current.data(), y > 0 ? prior.data() : nullptr, &filtered[static_cast<size_t>(y) * (rowBytes + 1)]);
-            std::swap(current, prior);
-        }
+TFilteredImage FilterRows(const TBitmap& bitmap) {
+    TFilteredImage image{bitmap.Width(), bitmap.Height(), LayoutOf(bitmap), {}};
+    const size_t rowBytes = RowBytes(image.Layout, image.Width);
+    image.Rows.resize(static_cast<size_t>(image.Height) * (rowBytes + 1));
+    TRowSource source(bitmap, image.Layout);
+    TRowFilter filter(rowBytes, static_cast<size_t>(image.Layout.PixelBytes),
+                      image.Layout.ColorType != TPngColorType::pcPalette);
+    std::vector<uint8_t> current(rowBytes), prior(rowBytes);
+    for (int y = 0; y < image.Height; ++y) {
+        source.Read(y, current.data());
+        filter.Filter(current.data(), y > 0 ? prior.data() : nullptr, &image.Rows[static_cast<size_t>(y) * (rowBytes + 1)]);
+        std::swap(current, prior);
     }
-    const std::vector<uint8_t> compressed = Deflate(filtered, level);
-    filtered = {};
+    return image;
+}
+
+// The PNG stream of the filtered rows, which are let go once deflated.
+void WritePng(TFilteredImage image, TStream& stream, int level) {
+    const std::vector<uint8_t> compressed = Deflate(image.Rows, level);
+    image.Rows = {};
 
     stream.WriteBuffer(kSignature.data(), kSignature.size());
     uint8_t header[13];
-    StoreU32BE(header, static_cast<uint32_t>(width));
-    StoreU32BE(header + 4, static_cast<uint32_t>(height));
-    header[8] = static_cast<uint8_t>(layout.BitDepth);
-    header[9] = static_cast<uint8_t>(layout.ColorType);
+    StoreU32BE(header, static_cast<uint32_t>(image.Width));
+    StoreU32BE(header + 4, static_cast<uint32_t>(image.Height));
+    header[8] = static_cast<uint8_t>(image.Layout.BitDepth);
+    header[9] = static_cast<uint8_t>(image.Layout.ColorType);
     header[10] = 0;   // deflate
     header[11] = 0;   // filter method 0
     header[12] = 0;   // not interlaced
     WriteChunk(stream, "IHDR", header);
-    if (layout.ColorType == TPngColorType::pcPalette) {
+    if (image.Layout.ColorType == TPngColorType::pcPalette) {
         std::vector<uint8_t> palette;
-        palette.reserve(layout.Palette.size() * 3);
-        for (const TPaletteEntry& e : layout.Palette) palette.insert(palette.end(), {e.peRed, e.peGreen, e.peBlue});
+        palette.reserve(image.Layout.Palette.size() * 3);
+        for (const TPaletteEntry& e : image.Layout.Palette) palette.insert(palette.end(), {e.peRed, e.peGreen, e.peBlue});
         WriteChunk(stream, "PLTE", palette);
     }
     for (size_t at = 0; at < compressed.size(); at += kIdatChunkSize)
@@ -318,21 +327,20 @@ void SavePngToStream(const TBitmap& bitmap, TStream& stream, int level) {
     WriteChunk(stream, "IEND", {});
 }
 
-void WritePngOutput(TGraphic& graphic, TTargetSize size, const TConversionOptions& options, const std::string& path) {
+} // namespace
+
+void SavePngToStream(const TBitmap& bitmap, TStream& stream, int level) {
+    CheckPngLevel(level);
+    CheckTargetSize({bitmap.Width(), bitmap.Height()});   // PNG has no empty image
+    WritePng(FilterRows(bitmap), stream, level);
+}
+
+void WritePngOutput(TFinishedPicture& picture, const TConversionOptions& options, TStream& stream) {
     const int level = options.PngAccepted ? options.Png.Level : kDefaultPngLevel;
     CheckPngLevel(level);
-    const auto depth = static_cast<TColorDepth>(options.ColorIndex);
-    const bool indexed = depth == TColorDepth::cdMonochrome || depth == TColorDepth::cd16 || depth == TColorDepth::cd256;
-    std::unique_ptr<TBitmap> bitmap;
-    if (!indexed && HasTransparency(graphic)) {
-        bitmap = DrawOnNewTransparentBitmap(graphic, size);
-    } else {
-        bitmap = DrawOnNewBitmap(graphic, size, options.Background);
-        ApplyColorDepth(*bitmap, options.ColorIndex, options.Palette, options.Quantizer);
-    }
-    TReplacingFile file(path, ReplacesExisting(options));
-    SavePngToStream(*bitmap, file.Stream(), level);
-    file.Commit();
+    TFilteredImage image = FilterRows(*picture.Bitmap);
+    picture.Bitmap.reset();
+    WritePng(std::move(image), stream, level);
 }
 
 } // namespace vermaline

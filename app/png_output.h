@@ -1,18 +1,14 @@
 #pragma once
-// The PNG output (".png"): the loaded graphic drawn on a new bitmap of the target size and
-// written as a PNG file, deflated at the level of the "Options PNG" dialog. PNG is the one output
-// that keeps transparency: a source that carries it is drawn over a transparent bitmap and
-// written with alpha; every other output flattens it over white.
-#include <string>
-
+// The PNG output (".png"): the drawn picture written as a PNG file, deflated at the level of the
+// "Options PNG" dialog. PNG is the one output that keeps transparency: a picture drawn with alpha
+// is written with it; every other output flattens it over the background.
 #include "app/conversion_options.h"
-#include "app/target_size.h"
 
 namespace vermaline {
 
 class TBitmap;
-class TGraphic;
 class TStream;
+struct TFinishedPicture;
 
 namespace messages {
 inline constexpr const char* kInvalidPngLevel = "Niveau de compression PNG incorrect (%d) : de 0 à 9.";
@@ -34,10 +30,11 @@ inline constexpr int kDefaultPngLevel = 6;
 // magnitudes (as signed bytes).
 void SavePngToStream(const TBitmap& bitmap, TStream& stream, int level);
 
-// The output step. "Couleurs" applies as for the bitmap output: monochrome, 16 and 256 colours
-// give palette images of the flattened picture. With "Identiques", "Vraies couleurs" (or no
-// choice) a source with transparency keeps it. The level is the dialog's when it was accepted,
-// else kDefaultPngLevel.
-void WritePngOutput(TGraphic& graphic, TTargetSize size, const TConversionOptions& options, const std::string& path);
+// Raises kInvalidPngLevel unless the level is one of zlib's.
+void CheckPngLevel(int level);
+
+// The output step: SavePngToStream at the dialog's level when it was accepted, else
+// kDefaultPngLevel. The finished bitmap is let go once its rows are filtered.
+void WritePngOutput(TFinishedPicture& picture, const TConversionOptions& options, TStream& stream);
 
 } // namespace vermaline

@@ -4,18 +4,15 @@
 #include "platform/image/bitmap.h"
 #include "platform/system/replacing_file.h"
 #include "readers/targa.h"
+#include "app/output_writers.h"
 
 namespace vermaline {
 
-void WriteTargaOutput(TGraphic& graphic, TTargetSize size, const TConversionOptions& options, const std::string& path) {
-    std::unique_ptr<TBitmap> bitmap = DrawOnNewBitmap(graphic, size, options.Background);
-    ApplyColorDepth(*bitmap, options.ColorIndex, options.Palette, options.Quantizer);
+void WriteTargaOutput(TFinishedPicture& picture, TStream& stream) {
     TTargaGraphic targa;
-    targa.Assign(*bitmap);
-    bitmap.reset();
-    TReplacingFile file(path, ReplacesExisting(options));
-    targa.SaveToStream(file.Stream());
-    file.Commit();
+    targa.Assign(*picture.Bitmap);
+    picture.Bitmap.reset();
+    targa.SaveToStream(stream);
 }
 
 } // namespace vermaline

@@ -1,14 +1,12 @@
 #pragma once
-// The Targa output (".tga"): the loaded graphic drawn on a new bitmap of the target size, the
-// colour choice applied, written run-length encoded by the Targa writer.
-#include <string>
-
-#include "app/target_size.h"
+// The Targa output (".tga"): the finished picture written run-length encoded by the Targa writer.
 
 namespace vermaline {
 
-class TGraphic;
+class TStream;
+struct TFinishedPicture;
 
-void WriteTargaOutput(TGraphic& graphic, TTargetSize size, const TConversionOptions& options, const std::string& path);
+// The Targa writer works on a bitmap of its own: the finished bitmap is let go once copied.
+void WriteTargaOutput(TFinishedPicture& picture, TStream& stream);
 
 } // namespace vermaline

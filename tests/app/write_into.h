@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/output_writers.h"
+#include "app/conversion_pipeline.h"
 
 namespace vermaline::test {
 
