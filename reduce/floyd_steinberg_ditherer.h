@@ -16,6 +16,7 @@ public:
     uint8_t DitherPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed, uint8_t& outGreen,
                         uint8_t& outBlue) override;
     void EndRow() override;
+    void DitherRow(const uint8_t* source, uint8_t* destination) override;
 
 private:
     struct Channel {
@@ -24,6 +25,13 @@ private:
         int32_t PendingOne = 0;
         int32_t PendingSum = 0;
     };
+    // The channel's value at entry p: the input byte with the error diffused to it, clamped.
+    static uint8_t Diffused(const Channel& c, size_t p, uint8_t x) {
+        return ClampComponent(x + (c.ErrorRow[p] + c.Carry + 8) / 16);
+    }
+    // Passes on the error e of the channel at entry p.
+    static void PassOn(Channel& c, size_t p, int32_t e);
+
     std::array<Channel, 3> channels_;  // red, green, blue
     int32_t cursor_ = 0;               // entry of ErrorRow, the same for the three channels
 };
