@@ -11,10 +11,13 @@ namespace vermaline {
 
 namespace {
 
-// Wider regions above the cells: each level is made from the next wider one.
-constexpr int kWiderLevels = 2;
+// Levels of wider regions above the cells, each made from the next wider one: one is the best
+// for photos; more cost more to prepare than they save.
+constexpr int kWiderLevels = 1;
 // A distance and an index in one number: the least is the nearest entry, the lowest of equals.
 constexpr uint32_t kNothingFound = 0xFFFFFF00u;
+// Candidates searched at once.
+constexpr size_t kLanes = 8;
 
 // Squared distance from v to the nearest and to the farthest value of [low, low + side].
 uint32_t NearSquare(int v, int low, int side) {
@@ -90,11 +93,11 @@ void TExactColorLookup::BuildCell(TList& cell, uint8_t red, uint8_t green, uint8
     scratch_.clear();
     const TList list = MakeList(RegionCandidates(0, red, green, blue), red, green, blue, cellBits_, scratch_);
     cell.First = uint32_t(groups_.size());
-    cell.Count = uint16_t((list.Count + 3) / 4);
+    cell.Count = uint16_t((list.Count + kLanes - 1) / kLanes);
     cell.Built = true;
-    for (size_t i = 0; i < list.Count; i += 4) {
+    for (size_t i = 0; i < list.Count; i += kLanes) {
         TGroup group{{}, {}, scratch_[i].Bound};
-        for (size_t lane = 0; lane < 4; ++lane) {
+        for (size_t lane = 0; lane < kLanes; ++lane) {
             const TCandidate& c = scratch_[std::min<size_t>(i + lane, list.Count - 1)];
             group.RedGreen[2 * lane] = c.Red;
             group.RedGreen[2 * lane + 1] = c.Green;
@@ -108,30 +111,40 @@ void TExactColorLookup::BuildCell(TList& cell, uint8_t red, uint8_t green, uint8
 namespace {
 
 #if defined(__SSE2__)
-// The least key of a group: for each candidate, the squared distance from (red, green, blue)
-// times 256 plus its index. `redGreen` holds red, green, red, green ... as 16-bit lanes,
-// `blueZero` blue, 0, blue, 0 ...
-inline uint32_t LeastKey(const uint8_t* lanes, __m128i redGreen, __m128i blueZero) {
+// The least of four keys: for each candidate, the squared distance from the colour times 256
+// plus its index. `lanes` holds red, green of each candidate, then blue, index of each;
+// `redGreen` holds the colour's red, green, red, green ... as 16-bit lanes, `blueZero` its blue,
+// 0, blue, 0 ...
+inline __m128i Keys(const uint8_t* redGreenLanes, const uint8_t* blueIndexLanes, __m128i redGreen, __m128i blueZero) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes));
-    const __m128i rg = _mm_sub_epi16(redGreen, _mm_unpacklo_epi8(bytes, zero));
-    const __m128i blueIndex = _mm_unpackhi_epi8(bytes, zero);   // 32-bit lanes: blue | index << 16
+    const __m128i rg = _mm_sub_epi16(
+        redGreen, _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(redGreenLanes)), zero));
+    // 32-bit lanes: blue | index << 16
+    const __m128i blueIndex =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(blueIndexLanes)), zero);
     const __m128i b = _mm_sub_epi16(blueZero, _mm_and_si128(blueIndex, _mm_set1_epi32(0xFFFF)));
     const __m128i distance = _mm_add_epi32(_mm_madd_epi16(rg, rg), _mm_madd_epi16(b, b));
-    __m128i key = _mm_or_si128(_mm_slli_epi32(distance, 8), _mm_srli_epi32(blueIndex, 16));
-    // Keys stay below 2^26: a signed comparison orders them.
-    const auto least = [](__m128i a, __m128i b) {
-        const __m128i aGreater = _mm_cmpgt_epi32(a, b);
-        return _mm_or_si128(_mm_and_si128(aGreater, b), _mm_andnot_si128(aGreater, a));
-    };
-    key = least(key, _mm_shuffle_epi32(key, _MM_SHUFFLE(2, 3, 0, 1)));
-    key = least(key, _mm_shuffle_epi32(key, _MM_SHUFFLE(1, 0, 3, 2)));
+    return _mm_or_si128(_mm_slli_epi32(distance, 8), _mm_srli_epi32(blueIndex, 16));
+}
+
+// Keys stay below 2^26: a signed comparison orders them.
+inline __m128i Least(__m128i a, __m128i b) {
+    const __m128i aGreater = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(aGreater, b), _mm_andnot_si128(aGreater, a));
+}
+
+inline uint32_t LeastKey(const uint8_t* redGreenLanes, const uint8_t* blueIndexLanes, __m128i redGreen,
+                         __m128i blueZero) {
+    __m128i key = Least(Keys(redGreenLanes, blueIndexLanes, redGreen, blueZero),
+                        Keys(redGreenLanes + 8, blueIndexLanes + 8, redGreen, blueZero));
+    key = Least(key, _mm_shuffle_epi32(key, _MM_SHUFFLE(2, 3, 0, 1)));
+    key = Least(key, _mm_shuffle_epi32(key, _MM_SHUFFLE(1, 0, 3, 2)));
     return uint32_t(_mm_cvtsi128_si32(key));
 }
 #else
 inline uint32_t LeastKey(const uint8_t* redGreen, const uint8_t* blueIndex, int red, int green, int blue) {
     uint32_t least = UINT32_MAX;
-    for (int lane = 0; lane < 4; ++lane) {
+    for (size_t lane = 0; lane < kLanes; ++lane) {
         const int dr = red - redGreen[2 * lane], dg = green - redGreen[2 * lane + 1], db = blue - blueIndex[2 * lane];
         least = std::min(least, uint32_t(dr * dr + dg * dg + db * db) << 8 | blueIndex[2 * lane + 1]);
     }
@@ -152,7 +165,7 @@ inline uint32_t LeastKey(const uint8_t* redGreen, const uint8_t* blueIndex, int 
     uint32_t best = kNothingFound;
     for (const TGroup *g = groups_.data() + cell.First, *end = g + cell.Count; g != end && g->Bound <= best >> 8; ++g) {
 #if defined(__SSE2__)
-        const uint32_t key = LeastKey(g->RedGreen, redGreen, blueZero);
+        const uint32_t key = LeastKey(g->RedGreen, g->BlueIndex, redGreen, blueZero);
 #else
         const uint32_t key = LeastKey(g->RedGreen, g->BlueIndex, red, green, blue);
 #endif

@@ -1,20 +1,19 @@
 #pragma once
 // The palette entry nearest to a colour by squared distance in RGB, exactly, for every colour.
 //
-// The colour cube is split into cells (32 x 32 x 32 by default). The first colour that reaches a
+// The colour cube is split into cells (16 x 16 x 16 by default). The first colour that reaches a
 // cell makes the cell's candidate list: the entries whose nearest point of the cell lies no
 // farther than the farthest point of the cell lies from the best-placed entry. Any colour of the
 // cell has its nearest entry among them, so a search of that list gives the exact answer at a
 // fraction of a full search. Ties go to the lowest index; results do not depend on the order
 // colours are mapped in.
 //
-// Preparing cells: a cell lies inside a cell twice as wide, which lies inside one four times as
-// wide; the nearest entry of any colour of a region is among the candidates of every region
-// around it, so each list is made from the few candidates of the next wider one, and only the
-// widest from the whole palette. Dithered pictures reach thousands of cells, and preparing them
-// from the whole palette would cost more than the searches.
+// Preparing cells: a cell lies inside a region twice as wide, and the nearest entry of any colour
+// of the cell is among the region's candidates, so a cell's list is made from the region's few
+// candidates, and only the region's from the whole palette. Dithered pictures reach thousands of
+// cells, and preparing each from the whole palette would cost more than the searches.
 //
-// Searching: a list is kept in groups of four candidates, nearest first, each candidate's
+// Searching: a list is kept in groups of eight candidates, nearest first, each candidate's
 // distance and index folded into one number (distance x 256 + index) whose minimum is the
 // answer. A group is searched without a branch, and a search stops at the first group that
 // cannot hold anything nearer: under error diffusion the length of a search is as good as
@@ -32,9 +31,10 @@ class TExactColorLookup final : public TColorLookup {
 public:
     // Copies up to 256 entries; a null or empty palette gives PaletteSize 0. Cells are 2^cellBits
     // values of each component wide (1 to 8): wider cells cost less to prepare and more to
-    // search, which pays when few colours are mapped per cell.
-    explicit TExactColorLookup(const HPALETTE& palette, int cellBits = 3);
-    explicit TExactColorLookup(std::span<const TPaletteEntry> entries, int cellBits = 3);
+    // search. Under error diffusion the default is the best: its cells fit the processor's
+    // caches, and most lists fit one group.
+    explicit TExactColorLookup(const HPALETTE& palette, int cellBits = 4);
+    explicit TExactColorLookup(std::span<const TPaletteEntry> entries, int cellBits = 4);
 
     uint8_t MapColor(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed, uint8_t& outGreen,
                      uint8_t& outBlue) override;
@@ -48,13 +48,13 @@ private:
         uint32_t Bound;
         uint8_t Red, Green, Blue, Index;
     };
-    // Four candidates of a cell's list, laid out for a search of the four at once: red and
+    // Eight candidates of a cell's list, laid out for a search of the eight at once: red and
     // green of each in turn, then blue and index of each in turn. The last group of a list
     // repeats its last candidate.
     struct TGroup {
-        uint8_t RedGreen[8];
-        uint8_t BlueIndex[8];
-        uint32_t Bound;   // the least of the four
+        uint8_t RedGreen[16];
+        uint8_t BlueIndex[16];
+        uint32_t Bound;   // the least of the eight
     };
     struct TList {
         uint32_t First = 0;   // candidate, or for a cell group, where the list begins

@@ -105,8 +105,13 @@ std::vector<TSample> Gather(const std::vector<uint32_t>& colours) {
 void Grow(std::vector<TPaletteEntry>& palette, const std::vector<TSample>& samples, size_t colors) {
     if (palette.size() >= colors) return;
     std::vector<uint32_t> distance(samples.size(), UINT32_MAX);
-    for (size_t i = 0; i < samples.size(); ++i)
-        for (const TPaletteEntry& e : palette) distance[i] = std::min(distance[i], Distance(samples[i].Rgb, e));
+    if (!palette.empty()) {
+        TExactColorLookup lookup{std::span<const TPaletteEntry>(palette), kPassCellBits};
+        for (size_t i = 0; i < samples.size(); ++i) {
+            const uint32_t rgb = samples[i].Rgb;
+            distance[i] = Distance(rgb, palette[lookup.Nearest(Red(rgb), Green(rgb), Blue(rgb))]);
+        }
+    }
     while (palette.size() < colors) {
         const auto farthest = std::max_element(distance.begin(), distance.end());
         if (farthest == distance.end() || *farthest == 0) return;
