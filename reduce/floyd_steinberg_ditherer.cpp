@@ -17,8 +17,9 @@ inline void TFloydSteinbergDitherer::PassOn(Channel& c, size_t p, int32_t e) {
     c.Carry = 7 * e;
 }
 
-uint8_t TFloydSteinbergDitherer::DitherPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
-                                             uint8_t& outGreen, uint8_t& outBlue) {
+[[gnu::always_inline]] inline uint8_t TFloydSteinbergDitherer::Diffuse(uint8_t red, uint8_t green, uint8_t blue,
+                                                                       uint8_t& outRed, uint8_t& outGreen,
+                                                                       uint8_t& outBlue) {
     const size_t p = static_cast<size_t>(cursor_);
     Channel &r = channels_[0], &g = channels_[1], &b = channels_[2];
     const uint8_t vr = Diffused(r, p, red), vg = Diffused(g, p, green), vb = Diffused(b, p, blue);
@@ -28,6 +29,11 @@ uint8_t TFloydSteinbergDitherer::DitherPixel(uint8_t red, uint8_t green, uint8_t
     PassOn(b, p, int32_t(vb) - outBlue);
     cursor_ += step_;
     return index;
+}
+
+uint8_t TFloydSteinbergDitherer::DitherPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
+                                             uint8_t& outGreen, uint8_t& outBlue) {
+    return Diffuse(red, green, blue, outRed, outGreen, outBlue);
 }
 
 void TFloydSteinbergDitherer::EndRow() {
@@ -41,7 +47,7 @@ void TFloydSteinbergDitherer::EndRow() {
 
 void TFloydSteinbergDitherer::DitherRow(const uint8_t* source, uint8_t* destination) {
     DitherRowWith(source, destination, [this](uint8_t r, uint8_t g, uint8_t b, uint8_t& outR, uint8_t& outG, uint8_t& outB) {
-        return TFloydSteinbergDitherer::DitherPixel(r, g, b, outR, outG, outB);
+        return Diffuse(r, g, b, outR, outG, outB);
     });
 }
 

@@ -29,6 +29,8 @@ private:
     static uint8_t Diffused(const Channel& c, size_t p, uint8_t x) {
         return ClampComponent(x + (c.ErrorRow[p] + c.Carry + 8) / 16);
     }
+    // DitherPixel's work, written into DitherRow's loop as well.
+    uint8_t Diffuse(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed, uint8_t& outGreen, uint8_t& outBlue);
     // Passes on the error e of the channel at entry p.
     static void PassOn(Channel& c, size_t p, int32_t e);
 

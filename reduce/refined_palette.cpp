@@ -17,8 +17,9 @@ constexpr uint64_t kSampleTarget = uint64_t(1) << 15;
 // Passes cost in proportion to the palette: small palettes, whose entries each serve many
 // colours, get more of them to settle.
 int Passes(int32_t colors) { return colors <= 16 ? 24 : colors <= 64 ? 12 : 6; }
-// The passes map each sample once, few per cell: wide cells are cheaper to prepare.
-constexpr int kPassCellBits = 4;
+// The passes map each sample once, few per cell: wide cells are cheaper to prepare, and cells
+// 64 wide cost the least in all (measured on photos at 16 and 256 colours).
+constexpr int kPassCellBits = 6;
 
 struct TSample {
     uint32_t Rgb;      // red << 16 | green << 8 | blue
