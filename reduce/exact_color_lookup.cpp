@@ -111,10 +111,10 @@ void TExactColorLookup::BuildCell(TList& cell, uint8_t red, uint8_t green, uint8
 namespace {
 
 #if defined(__SSE2__)
-// The least of four keys: for each candidate, the squared distance from the colour times 256
-// plus its index. `lanes` holds red, green of each candidate, then blue, index of each;
-// `redGreen` holds the colour's red, green, red, green ... as 16-bit lanes, `blueZero` its blue,
-// 0, blue, 0 ...
+// The keys of four candidates: for each, the squared distance from the colour times 256 plus its
+// index. `redGreenLanes` holds red, green of each candidate, `blueIndexLanes` blue, index of
+// each; `redGreen` holds the colour's red, green, red, green ... as 16-bit lanes, `blueZero` its
+// blue, 0, blue, 0 ...
 inline __m128i Keys(const uint8_t* redGreenLanes, const uint8_t* blueIndexLanes, __m128i redGreen, __m128i blueZero) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i rg = _mm_sub_epi16(
@@ -133,6 +133,7 @@ inline __m128i Least(__m128i a, __m128i b) {
     return _mm_or_si128(_mm_and_si128(aGreater, b), _mm_andnot_si128(aGreater, a));
 }
 
+// The least key of a group of eight.
 inline uint32_t LeastKey(const uint8_t* redGreenLanes, const uint8_t* blueIndexLanes, __m128i redGreen,
                          __m128i blueZero) {
     __m128i key = Least(Keys(redGreenLanes, blueIndexLanes, redGreen, blueZero),
