@@ -34,7 +34,7 @@ public:
     // The calling protocol over one whole row: every pixel of `source` (RowWidth() pixels of
     // blue, green, red) through DitherPixel in the direction of travel, its index stored at its
     // column of `destination`, then EndRow. A subclass that overrides DitherPixel overrides
-    // this too, with DitherRowWith and its own DitherPixel.
+    // this too (DitherRowWith runs the protocol with the subclass's own DitherPixel).
     virtual void DitherRow(const uint8_t* source, uint8_t* destination);
     // Skips the pixel at CurrentColumn(); the diffused error does not move.
     void AdvanceColumn() { currentColumn_ += step_; }

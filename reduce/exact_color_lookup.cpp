@@ -64,11 +64,13 @@ TExactColorLookup::TList TExactColorLookup::MakeList(std::span<const TCandidate>
     const int r0 = red & mask, g0 = green & mask, b0 = blue & mask;
     uint32_t bound = UINT32_MAX;
     for (const TCandidate& e : from)
-        bound = std::min(bound, FarSquare(e.Red, r0, side) + FarSquare(e.Green, g0, side) + FarSquare(e.Blue, b0, side));
+        bound = std::min(bound,
+                         FarSquare(e.Red, r0, side) + FarSquare(e.Green, g0, side) + FarSquare(e.Blue, b0, side));
     TList list;
     list.First = uint32_t(to.size());
     for (const TCandidate& e : from) {
-        const uint32_t near = NearSquare(e.Red, r0, side) + NearSquare(e.Green, g0, side) + NearSquare(e.Blue, b0, side);
+        const uint32_t near =
+            NearSquare(e.Red, r0, side) + NearSquare(e.Green, g0, side) + NearSquare(e.Blue, b0, side);
         if (near <= bound) to.push_back({near, e.Red, e.Green, e.Blue, e.Index});
     }
     list.Count = uint16_t(to.size() - list.First);
