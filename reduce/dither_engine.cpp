@@ -2,11 +2,11 @@
 
 namespace vermaline {
 
-uint8_t TDitherEngine::DitherPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed, uint8_t& outGreen,
-                                   uint8_t& outBlue) {
-    const uint8_t index = mapper_.MapColor(red, green, blue, outRed, outGreen, outBlue);
-    AdvanceColumn();
-    return index;
+void TDitherEngine::DitherRow(const uint8_t* source, uint8_t* destination) {
+    DitherRowWith(source, destination,
+                  [this](uint8_t r, uint8_t g, uint8_t b, uint8_t& outR, uint8_t& outG, uint8_t& outB) {
+                      return TDitherEngine::DitherPixel(r, g, b, outR, outG, outB);
+                  });
 }
 
 void TDitherEngine::EndRow() {

@@ -6,6 +6,7 @@
 // Calling protocol, for each row from the top: while 0 <= CurrentColumn() < RowWidth(), pass
 // the source pixel at CurrentColumn() to DitherPixel (or skip it with AdvanceColumn) and store
 // the returned index at that column; then EndRow.
+#include <cstddef>
 #include <cstdint>
 
 #include "reduce/color_lookup.h"
@@ -23,9 +24,18 @@ public:
     // The index for the pixel at CurrentColumn() of the given colour; reports the palette
     // colour chosen and moves to the next column.
     virtual uint8_t DitherPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed, uint8_t& outGreen,
-                                uint8_t& outBlue);
+                                uint8_t& outBlue) {
+        const uint8_t index = mapper_.MapColor(red, green, blue, outRed, outGreen, outBlue);
+        AdvanceColumn();
+        return index;
+    }
     // Finishes the row; the next one runs the other way.
     virtual void EndRow();
+    // The calling protocol over one whole row: every pixel of `source` (RowWidth() pixels of
+    // blue, green, red) through DitherPixel in the direction of travel, its index stored at its
+    // column of `destination`, then EndRow. A subclass that overrides DitherPixel overrides
+    // this too (DitherRowWith runs the protocol with the subclass's own DitherPixel).
+    virtual void DitherRow(const uint8_t* source, uint8_t* destination);
     // Skips the pixel at CurrentColumn(); the diffused error does not move.
     void AdvanceColumn() { currentColumn_ += step_; }
 
@@ -35,6 +45,18 @@ public:
     TColorLookup& Mapper() const { return mapper_; }
 
 protected:
+    // DitherRow with `pixel` doing the work of DitherPixel: called directly, not through the
+    // table of virtual operations, it costs nothing per pixel beyond its own work.
+    template <class TPixel>
+    void DitherRowWith(const uint8_t* source, uint8_t* destination, TPixel&& pixel) {
+        uint8_t red, green, blue;
+        for (int32_t x = currentColumn_; x >= 0 && x < rowWidth_; x = currentColumn_) {
+            const uint8_t* from = source + 3 * static_cast<size_t>(x);
+            destination[x] = pixel(from[2], from[1], from[0], red, green, blue);
+        }
+        EndRow();
+    }
+
     int32_t step_ = 1;
     int32_t currentColumn_ = 0;
     TColorLookup& mapper_;

@@ -40,4 +40,11 @@ void TErrorRowsDitherer::EndRow() {
     cursor_ = currentColumn_ + guard_;
 }
 
+void TErrorRowsDitherer::DitherRow(const uint8_t* source, uint8_t* destination) {
+    DitherRowWith(source, destination,
+                  [this](uint8_t r, uint8_t g, uint8_t b, uint8_t& outR, uint8_t& outG, uint8_t& outB) {
+                      return TErrorRowsDitherer::DitherPixel(r, g, b, outR, outG, outB);
+                  });
+}
+
 } // namespace vermaline

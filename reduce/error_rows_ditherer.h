@@ -17,6 +17,7 @@ public:
     uint8_t DitherPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed, uint8_t& outGreen,
                         uint8_t& outBlue) override;
     void EndRow() override;
+    void DitherRow(const uint8_t* source, uint8_t* destination) override;
 
 protected:
     static constexpr int kMaxRows = 4;

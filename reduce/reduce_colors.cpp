@@ -96,17 +96,7 @@ std::unique_ptr<TBitmap> ReduceColors(TBitmap& source, TColorReduction reduction
     if (!ditherer) return result;
 
     TDIBWriter writer(*result, TPixelFormat::pf8bit, source.Width(), source.Height(), target.palette);
-    const int32_t width = source.Width();
-    uint8_t red, green, blue;
-    for (int y = 0; y < source.Height(); ++y) {
-        const uint8_t* from = reader.RowAddress(y);
-        uint8_t* to = writer.RowAddress(y);
-        for (int32_t x = ditherer->CurrentColumn(); x >= 0 && x < width; x = ditherer->CurrentColumn()) {
-            const uint8_t* pixel = from + 3 * x;
-            to[x] = ditherer->DitherPixel(pixel[2], pixel[1], pixel[0], red, green, blue);
-        }
-        ditherer->EndRow();
-    }
+    for (int y = 0; y < source.Height(); ++y) ditherer->DitherRow(reader.RowAddress(y), writer.RowAddress(y));
     writer.Commit();
     return result;
 }

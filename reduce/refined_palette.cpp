@@ -17,8 +17,9 @@ constexpr uint64_t kSampleTarget = uint64_t(1) << 15;
 // Passes cost in proportion to the palette: small palettes, whose entries each serve many
 // colours, get more of them to settle.
 int Passes(int32_t colors) { return colors <= 16 ? 24 : colors <= 64 ? 12 : 6; }
-// The passes map each sample once, few per cell: wide cells are cheaper to prepare.
-constexpr int kPassCellBits = 4;
+// The passes map each sample once, few per cell: wide cells are cheaper to prepare, and cells
+// 64 wide cost the least in all (measured on photos at 16 and 256 colours).
+constexpr int kPassCellBits = 6;
 
 struct TSample {
     uint32_t Rgb;      // red << 16 | green << 8 | blue
@@ -105,8 +106,13 @@ std::vector<TSample> Gather(const std::vector<uint32_t>& colours) {
 void Grow(std::vector<TPaletteEntry>& palette, const std::vector<TSample>& samples, size_t colors) {
     if (palette.size() >= colors) return;
     std::vector<uint32_t> distance(samples.size(), UINT32_MAX);
-    for (size_t i = 0; i < samples.size(); ++i)
-        for (const TPaletteEntry& e : palette) distance[i] = std::min(distance[i], Distance(samples[i].Rgb, e));
+    if (!palette.empty()) {
+        TExactColorLookup lookup{std::span<const TPaletteEntry>(palette), kPassCellBits};
+        for (size_t i = 0; i < samples.size(); ++i) {
+            const uint32_t rgb = samples[i].Rgb;
+            distance[i] = Distance(rgb, palette[lookup.Nearest(Red(rgb), Green(rgb), Blue(rgb))]);
+        }
+    }
     while (palette.size() < colors) {
         const auto farthest = std::max_element(distance.begin(), distance.end());
         if (farthest == distance.end() || *farthest == 0) return;

@@ -7,6 +7,7 @@
 
 #include "reduce/burkes_ditherer.h"
 #include "reduce/dither_engine.h"
+#include "reduce/exact_color_lookup.h"
 #include "reduce/five_by_three_ditherers.h"
 #include "reduce/floyd_steinberg_ditherer.h"
 #include "reduce/monochrome_lookup.h"
@@ -278,6 +279,49 @@ TEST(Ditherers, SinglePixelRowsAndColumnsStayInsideTheirRows) {
         const auto row = DitherGrey(make, lookup, 9, 1, 100);
         for (const auto& r : column) EXPECT_TRUE(r[0] == 0 || r[0] == 1);
         for (int i : row[0]) EXPECT_TRUE(i == 0 || i == 1);
+    }
+}
+
+// DitherRow, the loop the reduction runs, gives what DitherPixel gives pixel by pixel, for every
+// ditherer: the same indices and the same error carried from row to row. Colours of a fixed
+// pseudo-random sequence, some of them palette entries exactly, some at the ends of the range
+// where the diffused values clamp.
+TEST(Ditherers, ARowAtOnceMapsAsPixelByPixel) {
+    const std::vector<TPaletteEntry> palette = {{0, 0, 0, 0},     {255, 255, 255, 0}, {200, 30, 40, 0},
+                                                {20, 180, 60, 0}, {50, 70, 220, 0},   {128, 128, 128, 0}};
+    constexpr int width = 7, height = 5;
+    std::vector<uint8_t> image(size_t(width) * height * 3);
+    uint32_t state = 12345;
+    for (size_t i = 0; i < image.size(); i += 3) {
+        state = state * 1664525u + 1013904223u;
+        const TPaletteEntry& e = palette[(state >> 8) % palette.size()];
+        const int kind = int(state >> 20) % 3;   // an entry, an extreme, anything
+        const uint8_t any[3] = {uint8_t(state >> 24), uint8_t(state >> 16), uint8_t(state >> 4)};
+        for (int c = 0; c < 3; ++c) {
+            const uint8_t entry = c == 0 ? e.peBlue : c == 1 ? e.peGreen : e.peRed;
+            image[i + size_t(c)] = kind == 0 ? entry : kind == 1 ? uint8_t(any[c] & 1 ? 255 : 0) : any[c];
+        }
+    }
+    const Factory all[] = {Make<TDitherEngine>(),   Make<TFloydSteinbergDitherer>(), Make<TStuckiDitherer>(),
+                           Make<TSierraDitherer>(), Make<TJaJuNiDitherer>(),         Make<TSteveArcheDitherer>(),
+                           Make<TBurkesDitherer>()};
+    for (size_t k = 0; k < std::size(all); ++k) {
+        SCOPED_TRACE("ditherer " + std::to_string(k));
+        TExactColorLookup lookup{std::span<const TPaletteEntry>(palette)};
+        auto byPixel = all[k](width, lookup);
+        auto byRow = all[k](width, lookup);
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* row = image.data() + size_t(y) * width * 3;
+            std::vector<uint8_t> expected(width, 0xEE), actual(width, 0xEE);
+            uint8_t r, g, b;
+            for (int x = byPixel->CurrentColumn(); x >= 0 && x < width; x = byPixel->CurrentColumn())
+                expected[size_t(x)] = byPixel->DitherPixel(row[3 * x + 2], row[3 * x + 1], row[3 * x], r, g, b);
+            byPixel->EndRow();
+            byRow->DitherRow(row, actual.data());
+            ASSERT_EQ(actual, expected) << "row " << y;
+            ASSERT_EQ(byRow->CurrentColumn(), byPixel->CurrentColumn());
+            ASSERT_EQ(byRow->Step(), byPixel->Step());
+        }
     }
 }
 

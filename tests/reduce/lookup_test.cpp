@@ -152,6 +152,21 @@ TEST(ExactLookup, AnswersAsAFullSearch) {
     EXPECT_EQ(TExactColorLookup(HPALETTE{}).PaletteSize(), 0);
 }
 
+// A cell's candidates are searched eight at a time, nearest to the cell first, and the search
+// stops at the first eight that cannot hold anything nearer. Asked about (100, 100, 96), on the
+// face of the cell 96 ... 111: entry 8 is inside the search's first eight and entry 0, as near
+// to the colour, comes after seven entries that lie nearer to the cell; the tie still goes to
+// entry 0.
+TEST(ExactLookup, AnEqualEntryBeyondTheFirstEightCandidatesStillWinsByItsLowerIndex) {
+    std::vector<TPaletteEntry> palette = {{100, 100, 76, 0}};
+    for (int i = 0; i < 7; ++i) palette.push_back({uint8_t(96 + 2 * i), 100, 125, 0});
+    palette.push_back({100, 100, 116, 0});
+    TExactColorLookup lookup(std::span<const TPaletteEntry>(palette), 4);
+    ASSERT_EQ(GetNearestPaletteIndex(palette, 100, 100, 96), 0u);
+    EXPECT_EQ(Map(lookup, 100, 100, 96), (Mapped{0, 100, 100, 76}));
+    EXPECT_EQ(Map(lookup, 100, 100, 97).index, 8);
+}
+
 TEST(FastLookup, NullPaletteIsUnusable) {
     EXPECT_EQ(TFastColorLookup(nullptr).PaletteSize(), 0);
     EXPECT_EQ(TFastColorLookup(HalftoneScreenPalette()).PaletteSize(), 256);
