@@ -44,7 +44,7 @@ void UndoPredictor8(uint8_t* row, uint64_t width) {
 // 16-bit samples in the file's byte order; one sample to a pixel (separate planes) keeps its
 // running sum in a register.
 template <TByteOrder Order>
-void UndoPredictor16(const TValueRun<uint16_t, Order, uint8_t>& samples, uint32_t stride) {
+void UndoPredictor16(TValueRun<uint16_t, Order, uint8_t> samples, uint32_t stride) {
     const uint64_t count = samples.Size();
     if (stride == 1 && count > 0) {
         uint16_t sum = samples[0];

@@ -86,14 +86,14 @@ void UnpackSamples(const TSampleLayout& layout, std::span<const uint8_t> row, ui
     if (layout.Format == TSampleFormat::sfUnsigned && bits == 16) {
         WithByteOrder(layout.Order, [&](auto order) {
             const auto values = view.Values<uint16_t, order>(0, end);
-            for (uint64_t i = first; count-- > 0; i += step, out += outStep) *out = values[i];
+            for (uint64_t i = first; i < end; i += step, out += outStep) *out = values[i];
         });
         return;
     }
     if (layout.Format == TSampleFormat::sfFloat && bits == 32) {
         WithByteOrder(layout.Order, [&](auto order) {
             const auto values = view.Values<uint32_t, order>(0, end);
-            for (uint64_t i = first; count-- > 0; i += step, out += outStep) *out = FloatLevel(std::bit_cast<float>(values[i]));
+            for (uint64_t i = first; i < end; i += step, out += outStep) *out = FloatLevel(std::bit_cast<float>(values[i]));
         });
         return;
     }
