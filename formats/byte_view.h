@@ -2,9 +2,10 @@
 // The one way every reader, decoder and writer touches file bytes: fixed-width loads and stores
 // in both byte orders, a bounds-checked view over a buffer (reading in an order named at each
 // read, or in the file's own order set once), runs of values checked once for loops over
-// samples, and a bounds-checked reader over a stream. A read outside the data raises the reader's own message ("Image Targa incorrecte",
-// "Métafichier incorrect", "Invalid GIF data"…) through the exception the reader chooses, so each
-// format keeps one truncation error and no format keeps its own byte helpers.
+// samples, and a bounds-checked reader over a stream. A read outside the data raises the
+// reader's own message ("Image Targa incorrecte", "Métafichier incorrect", "Invalid GIF data"…)
+// through the exception the reader chooses, so each format keeps one truncation error and no
+// format keeps its own byte helpers.
 #include <algorithm>
 #include <array>
 #include <cassert>
