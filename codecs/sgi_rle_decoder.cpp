@@ -13,7 +13,8 @@ void TSGIRLEDecoder::Decode(std::span<const uint8_t>& source, std::span<uint8_t>
     while (!out.Full()) {
         const uint8_t* header = in.Take(b);
         if (header == nullptr) break;
-        const unsigned h = b == 2 ? LoadU16BE(header) : *header;
+        // A 16-bit header is big-endian, as every SGI value is.
+        const unsigned h = b == 2 ? TByteView(std::span<const uint8_t>(header, 2), TTruncation{}).U16BE(0) : *header;
         const size_t n = h & 0x7F;
         if (n == 0) break;
         if (h & 0x80) {

@@ -1,6 +1,9 @@
 #include "gif/gif_extensions.h"
 
 #include "platform/system/stream.h"
+#include <array>
+
+#include "platform/system/stream_bytes.h"
 #include "gif/gif_application_extensions.h"
 #include "gif/gif_color_map.h"
 #include "gif/gif_messages.h"
@@ -95,9 +98,10 @@ TGIFGraphicControlExtension::~TGIFGraphicControlExtension() {
 
 void TGIFGraphicControlExtension::LoadFromStream(TStream& stream) {
     TGIFExtension::LoadFromStream(stream);
-    uint8_t bytes[kGCERecSize] = {};
-    const int64_t got = stream.Read(bytes, kGCERecSize);
-    rec_ = {bytes[0], bytes[1], LoadU16LE(bytes + 2), bytes[4], bytes[5]};
+    std::array<uint8_t, kGCERecSize> bytes{};
+    const int64_t got = stream.Read(bytes.data(), kGCERecSize);
+    const TByteView view(bytes, GIFTruncation());
+    rec_ = {bytes[0], bytes[1], view.U16LE(2), bytes[4], bytes[5]};
     if (got < static_cast<int64_t>(kGCERecSize)) {
         Warning(TGIFSeverity::gsWarning, sOutOfData);
         return;
@@ -107,9 +111,13 @@ void TGIFGraphicControlExtension::LoadFromStream(TStream& stream) {
 
 void TGIFGraphicControlExtension::SaveToStream(TStream& stream) {
     TGIFExtension::SaveToStream(stream);
-    uint8_t bytes[kGCERecSize] = {rec_.BlockSize, rec_.PackedFields, 0, 0, rec_.TransparentColorIndex, rec_.Terminator};
-    StoreU16LE(bytes + 2, rec_.DelayTime);
-    stream.WriteBuffer(bytes, kGCERecSize);
+    TByteWriter bytes;
+    bytes.U8(rec_.BlockSize);
+    bytes.U8(rec_.PackedFields);
+    bytes.U16LE(rec_.DelayTime);
+    bytes.U8(rec_.TransparentColorIndex);
+    bytes.U8(rec_.Terminator);
+    stream.WriteBuffer(bytes.Bytes().data(), static_cast<int64_t>(bytes.Size()));
 }
 
 void TGIFGraphicControlExtension::SetTransparent(bool value) {
@@ -157,24 +165,26 @@ const TGIFExtensionClass& TGIFTextExtension::Class() {
 
 void TGIFTextExtension::LoadFromStream(TStream& stream) {
     TGIFExtension::LoadFromStream(stream);
-    uint8_t b[kPlainTextRecSize];
-    ReadExact(stream, b, kPlainTextRecSize);
-    rec_ = {b[0], LoadU16LE(b + 1), LoadU16LE(b + 3), LoadU16LE(b + 5), LoadU16LE(b + 7), b[9], b[10], b[11], b[12]};
+    std::array<uint8_t, kPlainTextRecSize> b;
+    ReadExact(stream, b.data(), kPlainTextRecSize);
+    const TByteView view(b, GIFTruncation());
+    rec_ = {b[0], view.U16LE(1), view.U16LE(3), view.U16LE(5), view.U16LE(7), b[9], b[10], b[11], b[12]};
     TextLines = ReadSubBlockLines(stream);
 }
 
 void TGIFTextExtension::SaveToStream(TStream& stream) {
     TGIFExtension::SaveToStream(stream);
-    uint8_t b[kPlainTextRecSize] = {rec_.BlockSize};
-    StoreU16LE(b + 1, rec_.Left);
-    StoreU16LE(b + 3, rec_.Top);
-    StoreU16LE(b + 5, rec_.Width);
-    StoreU16LE(b + 7, rec_.Height);
-    b[9] = rec_.CellWidth;
-    b[10] = rec_.CellHeight;
-    b[11] = rec_.TextFGColorIndex;
-    b[12] = rec_.TextBGColorIndex;
-    stream.WriteBuffer(b, kPlainTextRecSize);
+    TByteWriter b;
+    b.U8(rec_.BlockSize);
+    b.U16LE(rec_.Left);
+    b.U16LE(rec_.Top);
+    b.U16LE(rec_.Width);
+    b.U16LE(rec_.Height);
+    b.U8(rec_.CellWidth);
+    b.U8(rec_.CellHeight);
+    b.U8(rec_.TextFGColorIndex);
+    b.U8(rec_.TextBGColorIndex);
+    stream.WriteBuffer(b.Bytes().data(), static_cast<int64_t>(b.Size()));
     WriteSubBlockLines(stream, TextLines);
 }
 

@@ -2,6 +2,7 @@
 // and images, and the trailer. Image data goes to the LZW decoder; each extension reads its own
 // body.
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 #include "platform/system/stream_bytes.h"
@@ -58,10 +59,11 @@ void TGIFHeader::LoadFromStream(TStream& stream) {
         bytes.Read(signature, 6);
         if (!IsSignature(signature)) RaiseGifError(sBadSignature);
     }
-    uint8_t screen[7];
-    bytes.Read(screen, 7);
-    width_ = LoadU16LE(screen);
-    height_ = LoadU16LE(screen + 2);
+    std::array<uint8_t, 7> screen;
+    bytes.Read(screen.data(), screen.size());
+    const TByteView view(screen, bytes.Truncation());
+    width_ = view.U16LE(0);
+    height_ = view.U16LE(2);
     packed_ = screen[4];
     background_ = screen[5];
     aspect_ = screen[6];
@@ -102,9 +104,10 @@ void TGIFSubImage::LoadFromStream(TStream& stream) {
     StepBack(stream);
     if (*b != bsImageDescriptor) return;
 
-    uint8_t d[kImageDescriptorSize];
-    ReadExact(stream, d, kImageDescriptorSize);
-    descriptor_ = {d[0], LoadU16LE(d + 1), LoadU16LE(d + 3), LoadU16LE(d + 5), LoadU16LE(d + 7), d[9]};
+    std::array<uint8_t, kImageDescriptorSize> d;
+    ReadExact(stream, d.data(), kImageDescriptorSize);
+    const TByteView view(d, GIFTruncation());
+    descriptor_ = {d[0], view.U16LE(1), view.U16LE(3), view.U16LE(5), view.U16LE(7), d[9]};
     TGIFImage& image = OwnerImage();
     if (descriptor_.Width == 0 || descriptor_.Height == 0) {
         descriptor_.Height = static_cast<uint16_t>(image.Height());

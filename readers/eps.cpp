@@ -17,11 +17,11 @@ struct TEPSHeader {
     uint32_t TIFFLength = 0;
 };
 
-TEPSHeader ParseHeader(const uint8_t* h) {
+TEPSHeader ParseHeader(const TByteView& h) {
     TEPSHeader header;
-    header.MagicMatches = std::equal(kMagic.begin(), kMagic.end(), h);
-    header.TIFFOffset = LoadU32LE(h + 20);
-    header.TIFFLength = LoadU32LE(h + 24);
+    header.MagicMatches = std::equal(kMagic.begin(), kMagic.end(), h.Bytes(0, kMagic.size()).begin());
+    header.TIFFOffset = h.U32LE(20);
+    header.TIFFLength = h.U32LE(24);
     return header;
 }
 
@@ -29,7 +29,7 @@ TEPSHeader ParseHeader(const uint8_t* h) {
 TEPSHeader ReadHeader(TStream& stream) {
     std::array<uint8_t, kHeaderBytes> bytes{};
     if (stream.Read(bytes.data(), kHeaderBytes) != static_cast<int64_t>(kHeaderBytes)) return {};
-    return ParseHeader(bytes.data());
+    return ParseHeader(TByteView(bytes, TTruncation{}));
 }
 
 bool HasPreview(const TEPSHeader& header, int64_t start, int64_t size) {

@@ -53,7 +53,7 @@ bool TPSPGraphic::CanLoad(TStream& stream) {
     if (stream.Size() - stream.Position() <= kHeaderSize) return false;
     std::array<uint8_t, kHeaderSize> head{};
     if (stream.Read(head.data(), kHeaderSize) != kHeaderSize) return false;
-    return SignatureMatches(head.data()) && LoadU16LE(head.data() + 32) >= 3;
+    return SignatureMatches(head.data()) && TByteView(head, vsStreamReadError, RaiseTruncated).U16LE(32) >= 3;
 }
 
 TPSPGraphic::TBlockHeader TPSPGraphic::ReadBlockHeader(TStreamBytes& bytes) const {
@@ -77,7 +77,7 @@ bool TPSPGraphic::ReadImageProperties(TStream& stream, uint32_t imageIndex) {
     std::array<uint8_t, kHeaderSize> head{};
     if (bytes.Remaining() < kHeaderSize) return false;
     bytes.Read(head.data(), kHeaderSize);
-    const uint16_t major = LoadU16LE(head.data() + 32);
+    const uint16_t major = TByteView(head, vsStreamReadError, RaiseTruncated).U16LE(32);
     if (!SignatureMatches(head.data()) || major < 3) return false;
     TImageProperties& p = ImageProperties;
     p.FileVersion = major;

@@ -92,7 +92,7 @@ bool TPCDGraphic::ReadImageProperties(TStream& stream, uint32_t imageIndex) {
     p.SampleCount = 3;
     p.PixelBits = 24;
     p.CompressionKind = index < 3 ? TCompressionType::ctNone : TCompressionType::ctPCDHuffmann;
-    p.ImageTotal = LoadU16BE(&header[10]);
+    p.ImageTotal = TByteView(header, TTruncation{messages::kStreamRead, RaiseReadError}).U16BE(10);
     return true;
 }
 

@@ -63,6 +63,11 @@ TColorScheme TargetScheme(TColorScheme source) {
 
 [[noreturn]] void RaiseTruncated(const char*) { RaiseGraphicErrorFmt(vsStreamReadError, {kLabel}); }
 
+// Every value of the format is big-endian.
+TByteView PSDBytes(std::span<const uint8_t> bytes) {
+    return TByteView(bytes, TTruncation{vsStreamReadError, RaiseTruncated}, TByteOrder::boBigEndian);
+}
+
 // The merged image of a file with transparency is stored already composited over white: its
 // colours are shown as they are, not blended again. Only what is wholly transparent stays so,
 // so that it takes the background it is drawn on.
@@ -101,28 +106,29 @@ bool TPSDGraphic::CanLoad(TStream& stream) {
     if (stream.Read(head.data(), head.size()) != static_cast<int64_t>(head.size())) return false;
     for (int i = 0; i < 4; ++i)
         if (std::toupper(head[i]) != "8BPS"[i]) return false;
-    return LoadU16BE(head.data() + 4) == 1;
+    return PSDBytes(head).U16(4) == 1;
 }
 
 bool TPSDGraphic::ReadImageProperties(TStream& stream, uint32_t imageIndex) {
     TVantorGraphic::ReadImageProperties(stream, imageIndex);
     std::array<uint8_t, kHeaderSize> head{};
     if (stream.Read(head.data(), kHeaderSize) != kHeaderSize || std::memcmp(head.data(), "8BPS", 4) != 0) return false;
+    const TByteView header = PSDBytes(head);
     // Version 2 (large documents) has wider length fields; reading it as version 1 would fail
     // later with a misleading message.
-    if (LoadU16BE(head.data() + 4) != 1) return false;
+    if (header.U16(4) != 1) return false;
     // An image has at least one pixel.
-    if (LoadU32BE(head.data() + 14) == 0 || LoadU32BE(head.data() + 18) == 0) return false;
-    const uint16_t channels = LoadU16BE(head.data() + 12);
-    const uint16_t depth = LoadU16BE(head.data() + 22);
-    const uint16_t mode = LoadU16BE(head.data() + 24);
+    if (header.U32(14) == 0 || header.U32(18) == 0) return false;
+    const uint16_t channels = header.U16(12);
+    const uint16_t depth = header.U16(22);
+    const uint16_t mode = header.U16(24);
 
     TImageProperties& p = ImageProperties;
     p.Flags = {TImageOption::ioBigEndian};
     p.SampleBits = static_cast<uint8_t>(std::min<uint16_t>(depth, 255));
     p.ChannelCount = static_cast<uint8_t>(std::min<uint16_t>(channels, 255));
-    p.ImageHeight = LoadU32BE(head.data() + 14);
-    p.ImageWidth = LoadU32BE(head.data() + 18);
+    p.ImageHeight = header.U32(14);
+    p.ImageWidth = header.U32(18);
     switch (mode) {
     case pmBitmap:
         p.Scheme = TColorScheme::csG;
@@ -250,17 +256,18 @@ std::vector<uint8_t> TPSDGraphic::ReadPackBitsPlanes(TStreamBytes& bytes, uint32
     const TImageProperties& p = ImageProperties;
     // One byte count per row of every channel, channel after channel; the planes used are the
     // first ones, so only their rows are read and decoded.
-    const std::vector<uint8_t> counts = bytes.ReadBlock(2 * uint64_t(p.ImageHeight) * p.ChannelCount);
+    std::vector<uint8_t> storage;
+    const TByteView counts = PSDBytes(bytes.ReadView(2 * uint64_t(p.ImageHeight) * p.ChannelCount, storage).All());
     const uint64_t rows = uint64_t(p.ImageHeight) * planes;
     uint64_t packedTotal = 0;
-    for (uint64_t i = 0; i < rows; ++i) packedTotal += LoadU16BE(counts.data() + 2 * i);
+    for (uint64_t i = 0; i < rows; ++i) packedTotal += counts.U16(2 * i);
     if (!WithinExpansion(packedTotal, rows * rowBytes, kMaxRunLengthExpansion)) RaiseGraphicErrorFmt(vsCompression, {kLabel});
     const std::vector<uint8_t> packed = bytes.ReadBlock(packedTotal);
     std::vector<uint8_t> planesData(rows * rowBytes);
     TPackbitsRLEDecoder decoder;
     uint64_t offset = 0;
     for (uint64_t i = 0; i < rows; ++i) {
-        const uint16_t count = LoadU16BE(counts.data() + 2 * i);
+        const uint16_t count = counts.U16(2 * i);
         std::span<const uint8_t> source(packed.data() + offset, count);
         std::span<uint8_t> destination(planesData.data() + i * rowBytes, rowBytes);
         decoder.Decode(source, destination, count, static_cast<int64_t>(rowBytes));

@@ -229,8 +229,8 @@ void TPPMGraphic::LoadGrey(const THeader& header, bool binary, TProgressPhase& p
         uint8_t* line = ScanLine(int(y));
         if (binary) {
             ReadData(row.data(), row.size());
-            for (uint32_t x = 0; x < header.Width; ++x)
-                line[x] = scale(sampleBytes == 2 ? LoadU16BE(&row[2 * x]) : row[x]);
+            const TValueRun<uint16_t, TByteOrder::boBigEndian> wide(row);
+            for (uint32_t x = 0; x < header.Width; ++x) line[x] = scale(sampleBytes == 2 ? wide[x] : row[x]);
         } else {
             for (uint32_t x = 0; x < header.Width; ++x) line[x] = scale(GetNumber());
         }
@@ -243,19 +243,29 @@ void TPPMGraphic::LoadColor(const THeader& header, bool binary, TProgressPhase& 
     const TSampleScale scale(header.MaxValue);
     const size_t sampleBytes = header.MaxValue > 255 ? 2 : 1;
     std::vector<uint8_t> row(binary ? size_t(header.Width) * 3 * sampleBytes : 0);
+    // Red, green and blue (read in that order) into blue, green, red; sample(at) gives the
+    // sample at index at of the row.
+    const auto convert = [&](uint8_t* line, auto&& sample) {
+        for (uint32_t x = 0; x < header.Width; ++x, line += 3) {
+            uint8_t rgb[3];
+            for (size_t s = 0; s < 3; ++s) rgb[s] = scale(sample(3 * size_t(x) + s));
+            line[0] = rgb[2];
+            line[1] = rgb[1];
+            line[2] = rgb[0];
+        }
+    };
     for (uint32_t y = 0; y < header.Height; ++y) {
         uint8_t* line = ScanLine(int(y));
-        if (binary) ReadData(row.data(), row.size());
-        for (uint32_t x = 0; x < header.Width; ++x) {
-            uint8_t rgb[3];
-            for (size_t s = 0; s < 3; ++s) {
-                const size_t at = 3 * size_t(x) + s;
-                const uint32_t value = !binary ? GetNumber() : sampleBytes == 2 ? LoadU16BE(&row[2 * at]) : row[at];
-                rgb[s] = scale(value);
-            }
-            line[3 * x] = rgb[2];
-            line[3 * x + 1] = rgb[1];
-            line[3 * x + 2] = rgb[0];
+        if (!binary) {
+            convert(line, [&](size_t) { return GetNumber(); });
+        } else {
+            ReadData(row.data(), row.size());
+            // The samples of 16 bits are big-endian.
+            const TValueRun<uint16_t, TByteOrder::boBigEndian> wide(row);
+            if (sampleBytes == 2)
+                convert(line, [&](size_t at) { return uint32_t(wide[at]); });
+            else
+                convert(line, [&](size_t at) { return uint32_t(row[at]); });
         }
         phase.Row(y, header.Height);
     }

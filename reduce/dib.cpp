@@ -58,32 +58,33 @@ void TDIBWriter::AllocateImage() {
         const bool indexed = BoundFormat() == TPixelFormat::pf8bit;
         const int bits = BitsPerPixel();
         headerBlockSize_ = indexed ? kInfoHeaderSize + 4 * kColorTableEntries : kInfoHeaderSize;
-        headerBlock_.assign(static_cast<size_t>(headerBlockSize_), 0);
-        uint8_t* h = headerBlock_.data();
-        StoreU32LE(h + 0, uint32_t(kInfoHeaderSize));
-        StoreU32LE(h + 4, uint32_t(targetWidth_));
-        StoreU32LE(h + 8, uint32_t(targetHeight_));
-        StoreU16LE(h + 12, 1);
-        StoreU16LE(h + 14, uint16_t(bits));
-        // Compression (uncompressed RGB), image size and both resolutions stay zero.
-        if (indexed) {
-            unsigned n = 0;
-            if (sourcePalette_) {
-                n = std::min<unsigned>(GetPaletteEntryCount(sourcePalette_), unsigned(kColorTableEntries));
-                std::vector<TPaletteEntry> entries(n);
-                n = GetPaletteEntries(sourcePalette_, 0, n, entries.data());
-                uint8_t* table = h + kInfoHeaderSize;
-                for (unsigned i = 0; i < n; ++i) {
-                    table[4 * i + 0] = entries[i].peRed;
-                    table[4 * i + 1] = entries[i].peGreen;
-                    table[4 * i + 2] = entries[i].peBlue;
-                    table[4 * i + 3] = entries[i].peFlags;
-                }
-                SwapRedBlue(std::span<uint8_t>(table, 4 * size_t(n)));
+        // The colour table of an indexed DIB: the palette's entries, the rest black.
+        std::vector<uint8_t> table(indexed ? 4 * size_t(kColorTableEntries) : 0, 0);
+        unsigned n = 0;
+        if (indexed && sourcePalette_) {
+            n = std::min<unsigned>(GetPaletteEntryCount(sourcePalette_), unsigned(kColorTableEntries));
+            std::vector<TPaletteEntry> entries(n);
+            n = GetPaletteEntries(sourcePalette_, 0, n, entries.data());
+            for (unsigned i = 0; i < n; ++i) {
+                table[4 * i + 0] = entries[i].peRed;
+                table[4 * i + 1] = entries[i].peGreen;
+                table[4 * i + 2] = entries[i].peBlue;
+                table[4 * i + 3] = entries[i].peFlags;
             }
-            StoreU32LE(h + 32, uint32_t(kColorTableEntries));
-            StoreU32LE(h + 36, n);
+            SwapRedBlue(std::span<uint8_t>(table.data(), 4 * size_t(n)));
         }
+        TByteWriter header;
+        header.U32LE(uint32_t(kInfoHeaderSize));
+        header.U32LE(uint32_t(targetWidth_));
+        header.U32LE(uint32_t(targetHeight_));
+        header.U16LE(1);
+        header.U16LE(uint16_t(bits));
+        // Compression (uncompressed RGB), image size and both resolutions are zero.
+        for (int i = 0; i < 4; ++i) header.U32LE(0);
+        header.U32LE(indexed ? uint32_t(kColorTableEntries) : 0);
+        header.U32LE(indexed ? n : 0);
+        header.Append(table);
+        headerBlock_ = std::move(header.Bytes());
         const int64_t rows = std::abs(int64_t(targetHeight_));
         pixelBlockSize_ = RowBytes(targetWidth_, bits, 32) * rows;
         // Refuse what the platform could never hold instead of asking for it.
@@ -124,14 +125,15 @@ uint8_t* TDIBWriter::RowAddress(int y) {
 void TDIBWriter::StoreIntoBitmap() {
     if (!pixelBlock_) return;
     const int64_t total = kFileHeaderSize + headerBlockSize_ + pixelBlockSize_;
-    std::vector<uint8_t> bytes(static_cast<size_t>(total));
-    uint8_t* f = bytes.data();
-    StoreU16LE(f + 0, 19778);  // "BM"
-    StoreU32LE(f + 2, uint32_t(total));
-    StoreU32LE(f + 10, uint32_t(kFileHeaderSize + headerBlockSize_));
-    std::memcpy(f + kFileHeaderSize, headerBlock_.data(), static_cast<size_t>(headerBlockSize_));
-    std::memcpy(f + kFileHeaderSize + headerBlockSize_, pixelBlock_.get(), static_cast<size_t>(pixelBlockSize_));
-    TMemoryStream stream(std::move(bytes));
+    TByteWriter file;
+    file.Bytes().reserve(static_cast<size_t>(total));
+    file.U16LE(19778);  // "BM"
+    file.U32LE(uint32_t(total));
+    file.U32LE(0);  // reserved
+    file.U32LE(uint32_t(kFileHeaderSize + headerBlockSize_));
+    file.Append(headerBlock_);
+    file.Append(pixelBlock_.get(), static_cast<size_t>(pixelBlockSize_));
+    TMemoryStream stream(std::move(file.Bytes()));
     stream.SetPosition(0);
     BoundBitmap().LoadFromStream(stream);
 }

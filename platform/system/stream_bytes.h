@@ -14,7 +14,9 @@ namespace vermaline {
 
 // Sequential reads from a stream's current position. A short read raises the reader's error, not
 // the stream's generic one, and a block is only allocated once the stream is known to hold it, so
-// a length field claiming gigabytes costs nothing.
+// a length field claiming gigabytes costs nothing. As in TByteView, the reads without an order in
+// their name use the byte order set (little-endian unless set), and views read from the stream
+// take it on.
 class TStreamBytes {
 public:
     TStreamBytes(TStream& stream, TTruncation truncation) : stream_(stream), truncation_(truncation) {}
@@ -24,6 +26,8 @@ public:
     TStream& Stream() { return stream_; }
     const TTruncation& Truncation() const { return truncation_; }
     [[noreturn]] void Fail() const { truncation_.Fail(); }
+    TByteOrder Order() const { return order_; }
+    void SetOrder(TByteOrder order) { order_ = order; }
 
     int64_t Position() { return stream_.Position(); }
     int64_t Size() { return stream_.Size(); }
@@ -49,6 +53,12 @@ public:
     int16_t ReadI16BE() { return static_cast<int16_t>(ReadU16BE()); }
     int32_t ReadI32LE() { return static_cast<int32_t>(ReadU32LE()); }
     int32_t ReadI32BE() { return static_cast<int32_t>(ReadU32BE()); }
+    uint16_t ReadU16() { return order_ == TByteOrder::boBigEndian ? ReadU16BE() : ReadU16LE(); }
+    uint32_t ReadU32() { return order_ == TByteOrder::boBigEndian ? ReadU32BE() : ReadU32LE(); }
+    uint64_t ReadU64() {
+        const std::array<uint8_t, 8> bytes = Fixed<8>();
+        return order_ == TByteOrder::boBigEndian ? LoadU64BE(bytes.data()) : LoadU64LE(bytes.data());
+    }
 
     // Reads exactly count bytes.
     void Read(void* target, uint64_t count) {
@@ -70,7 +80,7 @@ public:
     // Reads count bytes into storage and returns a view over them with the same truncation error.
     TByteView ReadView(uint64_t count, std::vector<uint8_t>& storage) {
         storage = ReadBlock(count);
-        return TByteView(storage, truncation_);
+        return TByteView(storage, truncation_, order_);
     }
 
 private:
@@ -83,6 +93,7 @@ private:
 
     TStream& stream_;
     TTruncation truncation_;
+    TByteOrder order_ = TByteOrder::boLittleEndian;
 };
 
 // Restores a stream's position when it goes out of scope (content tests, property reads, and

@@ -38,6 +38,18 @@ constexpr std::array<TPass, 7> kPasses{{
 // A chunk cut off by the end of the stream.
 [[noreturn]] void Truncated(const char*) { Fail(vsStreamReadError); }
 
+// PNG's values are big-endian.
+TByteView PNGBytes(std::span<const uint8_t> bytes) { return TByteView(bytes, {nullptr, Truncated}, TByteOrder::boBigEndian); }
+
+// The gamma of a gAMA chunk (its value is 100000 times the gamma); none for a value of 0 or a
+// chunk of another length, which say nothing usable.
+std::optional<float> ChunkGamma(std::span<const uint8_t> data) {
+    if (data.size() != 4) return std::nullopt;
+    const uint32_t value = PNGBytes(data).U32(0);
+    if (value == 0) return std::nullopt;
+    return float(value) / 100000.0f;
+}
+
 uint32_t Crc(uint32_t crc, const uint8_t* data, size_t n) {
     // zlib counts in unsigned int; chunks are at most 2^31 - 1 bytes.
     return static_cast<uint32_t>(crc32(crc, data, static_cast<uInt>(n)));
@@ -112,7 +124,7 @@ bool TPNGGraphic::LoadAndSwapHeader() {
         return false;
     }
     ChunkLoaded = true;
-    ChunkHeader.DataLength = LoadU32BE(bytes.data());
+    ChunkHeader.DataLength = PNGBytes(bytes).U32(0);
     std::copy(bytes.begin() + 4, bytes.end(), ChunkHeader.TypeCode.begin());
     ChunkCRC = Crc(0, ChunkHeader.TypeCode.data(), 4);
     return true;
@@ -196,8 +208,7 @@ bool TPNGGraphic::ReadImageProperties(TStream& stream, uint32_t imageIndex) {
     while (LoadAndSwapHeader()) {
         if (IsChunk("gAMA")) {
             ReadDataAndCheckCRC();
-            if (ChunkData.size() == 4 && LoadU32BE(ChunkData.data()) != 0)
-                ImageProperties.Gamma = float(LoadU32BE(ChunkData.data())) / 100000.0f;
+            if (const std::optional<float> gamma = ChunkGamma(ChunkData)) ImageProperties.Gamma = *gamma;
             break;
         }
         SkipChunk();
@@ -278,10 +289,10 @@ void TPNGGraphic::LoadFromStream(TStream& stream) {
             continue;
         } else if (IsChunk("gAMA")) {
             ReadDataAndCheckCRC();
-            // A gamma of 0 or a chunk of another length says nothing usable; a profile read
-            // before it says more.
-            if (ChunkData.size() == 4 && LoadU32BE(ChunkData.data()) != 0 && profile_.empty()) {
-                ColorManager.SetGamma(float(LoadU32BE(ChunkData.data())) / 100000.0f, 2.2f);
+            // A profile read before it says more.
+            const std::optional<float> gamma = ChunkGamma(ChunkData);
+            if (gamma && profile_.empty()) {
+                ColorManager.SetGamma(*gamma, 2.2f);
                 ColorManager.TargetFlags.Include(TConvertOption::coApplyGamma);
                 ImageProperties.Flags.Include(TImageOption::ioUseGamma);
             }
@@ -471,13 +482,13 @@ void TPNGGraphic::LoadIDAT() {
     std::vector<uint8_t> intermediate(composed ? Transparency.IntermediateRowBytes(width, intermediateBits) : 0);
     const std::span<const TPaletteEntry> intermediatePalette =
         PaletteHandle ? std::span<const TPaletteEntry>(PaletteHandle->palPalEntry) : std::span<const TPaletteEntry>();
-    const auto convert = [&](const uint8_t* unfiltered, uint32_t y, uint8_t mask) {
+    const auto convert = [&](std::span<const uint8_t> unfiltered, uint32_t y, uint8_t mask) {
         uint8_t* line = ScanLine(static_cast<int>(y));
         if (!composed) {
-            ColorManager.ConvertRow({unfiltered}, line, width, mask);
+            ColorManager.ConvertRow({unfiltered.data()}, line, width, mask);
             return;
         }
-        ColorManager.ConvertRow({unfiltered}, intermediate.data(), width, mask);
+        ColorManager.ConvertRow({unfiltered.data()}, intermediate.data(), width, mask);
         Transparency.Compose(unfiltered, intermediate.data(), intermediatePalette, intermediateBits, line, width, mask);
     };
 
@@ -488,7 +499,7 @@ void TPNGGraphic::LoadIDAT() {
     std::vector<uint8_t> current(whole ? 0 : rowBytes + 1), previous(whole ? 0 : rowBytes + 1);
     size_t offset = 0;
     const uint8_t* above = zeros.data();
-    const auto nextRow = [&](size_t bytes) -> const uint8_t* {
+    const auto nextRow = [&](size_t bytes) -> std::span<const uint8_t> {
         uint8_t* line = whole ? inflated->data() + offset : current.data();
         if (whole)
             offset += bytes + 1;
@@ -497,7 +508,7 @@ void TPNGGraphic::LoadIDAT() {
         ApplyFilter(line[0], line + 1, above + 1, PixelBytes, bytes);
         if (!whole) std::swap(current, previous);   // the buffers, not the row: line stays valid
         above = line;
-        return line + 1;
+        return {line + 1, bytes};
     };
     if (!interlaced) {
         for (uint32_t y = 0; y < height; ++y) {
@@ -555,7 +566,8 @@ void TPNGGraphic::ReadRow(std::span<uint8_t> row) {
 void TPNGGraphic::LoadBackgroundColor() {
     ReadDataAndCheckCRC();
     const uint8_t colorType = Header[9], depth = Header[8];
-    const auto sample = [&](size_t i) { return ScaledSample(LoadU16BE(&ChunkData[2 * i]), depth); };
+    const TByteView data = PNGBytes(ChunkData);
+    const auto sample = [&](size_t i) { return ScaledSample(data.U16(2 * i), depth); };
     switch (colorType) {
     case 0:
     case 4:

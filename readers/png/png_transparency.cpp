@@ -31,7 +31,8 @@ void TPNGTransparency::SetChunk(std::span<const uint8_t> data) {
         const bool depthKnown = depth_ == 1 || depth_ == 2 || depth_ == 4 || depth_ == 8 || depth_ == 16;
         if (data.size() != 2 * count || !depthKnown) break;
         const uint32_t max = (1u << depth_) - 1;
-        for (size_t i = 0; i < count; ++i) key_.push_back(LoadU16BE(&data[2 * i]));
+        const TByteView samples(data, TTruncation{}, TByteOrder::boBigEndian);
+        for (size_t i = 0; i < count; ++i) key_.push_back(samples.U16(2 * i));
         // A key outside the depth's range matches no pixel.
         if (std::any_of(key_.begin(), key_.end(), [max](uint16_t v) { return v > max; })) key_.clear();
         break;
@@ -55,17 +56,18 @@ size_t TPNGTransparency::IntermediateRowBytes(uint32_t width, uint8_t targetBits
     return colorType_ == 2 ? size_t(width) * 3 : static_cast<size_t>(PackedRowBytes(width, targetBits));
 }
 
-uint32_t TPNGTransparency::Sample(const uint8_t* samples, uint32_t i, unsigned c) const {
-    const unsigned perPixel = colorType_ == 2 ? 3 : colorType_ == 4 ? 2 : 1;
-    const uint64_t index = uint64_t(i) * perPixel + c;
-    if (depth_ == 16) return LoadU16BE(samples + 2 * index);
+unsigned TPNGTransparency::SamplesPerPixel() const { return colorType_ == 2 ? 3 : colorType_ == 4 ? 2 : 1; }
+
+uint32_t TPNGTransparency::Sample(std::span<const uint8_t> samples, uint32_t i, unsigned c) const {
+    const uint64_t index = uint64_t(i) * SamplesPerPixel() + c;
+    if (depth_ == 16) return TValueRun<uint16_t, TByteOrder::boBigEndian>(samples)[index];
     if (depth_ == 8) return samples[index];
     const uint64_t bit = index * depth_;
     const unsigned shift = 8 - depth_ - static_cast<unsigned>(bit % 8);
     return (samples[bit / 8] >> shift) & ((1u << depth_) - 1);
 }
 
-uint8_t TPNGTransparency::Alpha(const uint8_t* samples, uint32_t i) const {
+uint8_t TPNGTransparency::Alpha(std::span<const uint8_t> samples, uint32_t i) const {
     switch (colorType_) {
     case 4: {
         const uint32_t a = Sample(samples, i, 1);
@@ -79,9 +81,14 @@ uint8_t TPNGTransparency::Alpha(const uint8_t* samples, uint32_t i) const {
     }
 }
 
-void TPNGTransparency::Compose(const uint8_t* samples, const uint8_t* intermediate,
+void TPNGTransparency::Compose(std::span<const uint8_t> row, const uint8_t* intermediate,
                                std::span<const TPaletteEntry> palette, uint8_t targetBits, uint8_t* scanLine,
                                uint32_t width, uint8_t mask) const {
+    // The row holds a pixel for each position the mask selects: checked once, read unchecked.
+    uint64_t selected = 0;
+    for (uint32_t x = 0; x < std::min<uint32_t>(width, 8); ++x)
+        if (mask & (0x80 >> x)) selected += (width - 1 - x) / 8 + 1;
+    const std::span<const uint8_t> samples = TByteView(row, TTruncation{}).Bytes(0, PackedRowBytes(selected * SamplesPerPixel(), depth_));
     const unsigned indexMask = (1u << std::min<unsigned>(targetBits, 8)) - 1;
     uint32_t source = 0;
     for (uint32_t x = 0; x < width; ++x) {

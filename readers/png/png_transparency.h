@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/image/palette.h"
+#include "base/byte_view.h"
 
 namespace vermaline {
 
@@ -32,13 +33,15 @@ public:
     // pixels fill the selected positions in order) of one row into the 32-bit scan line: colour
     // from the intermediate row at the same position (through palette for indices of
     // targetBits bits), alpha from the unfiltered samples.
-    void Compose(const uint8_t* samples, const uint8_t* intermediate, std::span<const TPaletteEntry> palette,
+    void Compose(std::span<const uint8_t> samples, const uint8_t* intermediate, std::span<const TPaletteEntry> palette,
                  uint8_t targetBits, uint8_t* scanLine, uint32_t width, uint8_t mask) const;
 
 private:
-    // Sample c of pixel i of an unfiltered row.
-    uint32_t Sample(const uint8_t* samples, uint32_t i, unsigned c) const;
-    uint8_t Alpha(const uint8_t* samples, uint32_t i) const;
+    unsigned SamplesPerPixel() const;
+    // Sample c of pixel i of an unfiltered row (big-endian, as PNG stores 16-bit samples); the
+    // row holds it.
+    uint32_t Sample(std::span<const uint8_t> samples, uint32_t i, unsigned c) const;
+    uint8_t Alpha(std::span<const uint8_t> samples, uint32_t i) const;
 
     uint8_t colorType_ = 0;
     uint8_t depth_ = 8;

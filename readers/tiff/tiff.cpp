@@ -77,7 +77,7 @@ void TTIFFGraphic::SetupColors(TStream& stream) {
     // (indices up to 8), colours of 8 or 16 bits, unsigned.
     const bool greyBits = bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16;
     const bool nativeBits = greyOrIndexed ? greyBits && (source != TColorScheme::csIndexed || bits <= 8) : bits == 8 || bits == 16;
-    const TSampleLayout layout{bits, SampleFormat, p.Flags.Contains(TImageOption::ioBigEndian)};
+    const TSampleLayout layout{bits, SampleFormat, FileByteOrder()};
     const bool planes = p.PlanarLayout == 2 && StoredSamples > 1;
     // Gathering moves whole bytes: samples of 8 or 16 bits.
     const bool gather = planes || samples != StoredSamples;

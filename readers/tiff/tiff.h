@@ -16,6 +16,7 @@
 #include "color/color_profile.h"
 #include "readers/tiff/tiff_samples.h"
 #include "readers/vantor_graphic.h"
+#include "base/byte_view.h"
 
 namespace vermaline {
 
@@ -86,7 +87,9 @@ public:
     void GetValueList(TStream& stream, uint32_t tag, TFloatArray& values);
     // Ascending by tag.
     void SortIFD();
-    // Entries of a big-endian file in native order, inline values in their own widths.
+    // The value fields of a big-endian file's entries in native order: an offset as one value,
+    // inline values each in its own width, the first lowest (tag, type and count are read in
+    // the file's order).
     void SwapIFD();
 
     std::vector<TIFDEntry> IFDEntries;
@@ -100,6 +103,8 @@ public:
     TByteArray IccProfile;
 
 protected:
+    // "II" or "MM", as the header said.
+    TByteOrder FileByteOrder() const;
     // SamplesPerPixel as stored (SampleCount leaves out the skipped extra samples), the kinds
     // of the extra samples and the photometric interpretation.
     uint32_t StoredSamples = 1;
@@ -118,9 +123,11 @@ protected:
     uint32_t OrientationTag = 1;
 
 private:
-    // The raw bytes of an entry's values: inline or read from the file.
-    std::vector<uint8_t> ValueBytes(TStream& stream, const TIFDEntry& entry);
-    uint32_t ValueAt(const std::vector<uint8_t>& bytes, uint16_t fieldType, size_t index) const;
+    // The raw bytes of an entry's values, inline or read from the file into storage, viewed in
+    // the order ValueAt reads them.
+    TByteView ValueBytes(TStream& stream, const TIFDEntry& entry, std::vector<uint8_t>& storage);
+    // Value index of the field type's width; one outside the bytes raises the stream-read message.
+    uint32_t ValueAt(const TByteView& bytes, uint16_t fieldType, size_t index) const;
     void ReadIFD(TStream& stream, uint64_t offset);
     void SetupColors(TStream& stream);
     bool HasSubsampledChroma() const;

@@ -43,58 +43,48 @@ void UndoPredictor8(uint8_t* row, uint64_t width) {
 
 // 16-bit samples in the file's byte order; one sample to a pixel (separate planes) keeps its
 // running sum in a register.
-template <bool Big>
-void UndoPredictor16(uint8_t* row, uint64_t count, uint32_t stride) {
-    const auto load = [](const uint8_t* p) { return Big ? LoadU16BE(p) : LoadU16LE(p); };
-    const auto store = [](uint8_t* p, uint16_t v) { Big ? StoreU16BE(p, v) : StoreU16LE(p, v); };
+template <TByteOrder Order>
+void UndoPredictor16(TValueRun<uint16_t, Order, uint8_t> samples, uint32_t stride) {
+    const uint64_t count = samples.Size();
     if (stride == 1 && count > 0) {
-        uint16_t sum = load(row);
-        for (uint8_t *p = row + 2, *end = row + 2 * count; p < end; p += 2) store(p, sum = static_cast<uint16_t>(sum + load(p)));
+        uint16_t sum = samples[0];
+        for (uint64_t i = 1; i < count; ++i) samples.Set(i, sum = static_cast<uint16_t>(sum + samples[i]));
         return;
     }
-    for (uint64_t i = stride; i < count; ++i)
-        store(row + 2 * i, static_cast<uint16_t>(load(row + 2 * i) + load(row + 2 * (i - stride))));
+    for (uint64_t i = stride; i < count; ++i) samples.Set(i, static_cast<uint16_t>(samples[i] + samples[i - stride]));
 }
 
 // Horizontal differencing undone over one row of width pixels, per sample at its own width
-// (16- and 32-bit samples in the file's byte order), each sample adding the one stride samples
-// before it.
-void UndoPredictor(uint8_t* row, uint64_t width, uint32_t stride, unsigned bits, bool big) {
+// (16-, 32- and 64-bit samples in the file's byte order; the sum of 64-bit ones carries from the
+// low half into the high half), each sample adding the one stride samples before it.
+void UndoPredictor(std::span<uint8_t> row, uint64_t width, uint32_t stride, unsigned bits, TByteOrder order) {
     const uint64_t count = width * stride;
     if (bits == 8) {
+        if (row.size() < count) Fail(vsInvalidImage);
         switch (stride) {
-        case 1: UndoPredictor8<1>(row, width); break;
-        case 3: UndoPredictor8<3>(row, width); break;
-        case 4: UndoPredictor8<4>(row, width); break;
+        case 1: UndoPredictor8<1>(row.data(), width); break;
+        case 3: UndoPredictor8<3>(row.data(), width); break;
+        case 4: UndoPredictor8<4>(row.data(), width); break;
         default:
             for (uint64_t i = stride; i < count; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - stride]);
         }
-    } else if (bits == 16) {
-        big ? UndoPredictor16<true>(row, count, stride) : UndoPredictor16<false>(row, count, stride);
-    } else if (bits == 32) {
-        for (uint64_t i = stride; i < count; ++i) {
-            uint8_t* p = row + 4 * i;
-            const uint8_t* q = row + 4 * (i - stride);
-            const uint32_t v = (big ? LoadU32BE(p) : LoadU32LE(p)) + (big ? LoadU32BE(q) : LoadU32LE(q));
-            big ? StoreU32BE(p, v) : StoreU32LE(p, v);
-        }
-    } else if (bits == 64) {
-        // Whole 64-bit words: the sum carries from the low half into the high half.
-        const auto load = [big](const uint8_t* p) {
-            return big ? (uint64_t(LoadU32BE(p)) << 32) | LoadU32BE(p + 4) : (uint64_t(LoadU32LE(p + 4)) << 32) | LoadU32LE(p);
-        };
-        for (uint64_t i = stride; i < count; ++i) {
-            uint8_t* p = row + 8 * i;
-            const uint64_t v = load(p) + load(row + 8 * (i - stride));
-            if (big) {
-                StoreU32BE(p, uint32_t(v >> 32));
-                StoreU32BE(p + 4, uint32_t(v));
-            } else {
-                StoreU32LE(p, uint32_t(v));
-                StoreU32LE(p + 4, uint32_t(v >> 32));
-            }
-        }
+        return;
     }
+    if (bits != 16 && bits != 32 && bits != 64) return;
+    if (row.size() < count * (bits / 8)) Fail(vsInvalidImage);
+    const std::span<uint8_t> samples = row.first(static_cast<size_t>(count * (bits / 8)));
+    WithByteOrder(order, [&](auto o) {
+        constexpr TByteOrder Order = decltype(o)::value;
+        if (bits == 16) {
+            UndoPredictor16(TValueRun<uint16_t, Order, uint8_t>(samples), stride);
+        } else if (bits == 32) {
+            const TValueRun<uint32_t, Order, uint8_t> values(samples);
+            for (uint64_t i = stride; i < count; ++i) values.Set(i, values[i] + values[i - stride]);
+        } else {
+            const TValueRun<uint64_t, Order, uint8_t> values(samples);
+            for (uint64_t i = stride; i < count; ++i) values.Set(i, values[i] + values[i - stride]);
+        }
+    });
 }
 
 // Subsampled YCbCr as stored: bands of v rows, each a row of data units (h × v luma samples, row
@@ -158,7 +148,7 @@ void TTIFFGraphic::DecodeImage(TStream& stream, TDecoder* decoder, std::vector<u
                                TProgressPhase& phase) {
     TImageProperties& p = ImageProperties;
     const bool tiled = p.Flags.Contains(TImageOption::ioTiled);
-    const bool big = p.Flags.Contains(TImageOption::ioBigEndian);
+    const TByteOrder order = FileByteOrder();
     const uint32_t planes = p.PlanarLayout == 2 ? StoredSamples : 1;
     const uint32_t planeSamples = StoredSamples / planes;
     const unsigned pixelBits = p.SampleBits * planeSamples;
@@ -261,8 +251,8 @@ void TTIFFGraphic::DecodeImage(TStream& stream, TDecoder* decoder, std::vector<u
         const uint64_t copyBytes = std::min(chunkRowBytes, planeRowBytes - std::min(planeRowBytes, xBytes));
         for (uint64_t y = 0; y < rowsInImage; ++y) {
             uint8_t* row = firstRow + y * chunkRowBytes;
-            if (predictor) UndoPredictor(row, chunkWidth, planeSamples, p.SampleBits, big);
-            if (floatPredictor) UndoFloatPredictor(row, chunkWidth * planeSamples, planeSamples, p.SampleBits / 8, big, predictorScratch);
+            if (predictor) UndoPredictor({row, static_cast<size_t>(chunkRowBytes)}, chunkWidth, planeSamples, p.SampleBits, order);
+            if (floatPredictor) UndoFloatPredictor(row, chunkWidth * planeSamples, planeSamples, p.SampleBits / 8, order, predictorScratch);
             RemapCodes(row, chunkWidth, static_cast<uint32_t>(plane));
             if (direct) {
                 ConvertRow(row, 0, static_cast<uint32_t>(y0 + y), scratch);
@@ -340,7 +330,7 @@ void TTIFFGraphic::WidenRow(const uint8_t* stored, uint64_t planeStride, uint32_
     const bool alpha = AlphaSample >= 0;
     const uint32_t n = colors + (alpha ? 1 : 0);
     const bool indexed = ColorManager.SourceColorScheme() == TColorScheme::csIndexed;
-    const TSampleLayout layout{p.SampleBits, SampleFormat, p.Flags.Contains(TImageOption::ioBigEndian)};
+    const TSampleLayout layout{p.SampleBits, SampleFormat, FileByteOrder()};
     if (alpha && !AssociatedAlpha && !planar && p.SampleBits == 8 && SampleFormat == TSampleFormat::sfUnsigned &&
         ColorManager.SourceColorScheme() == TColorScheme::csRGB) {
         // The commonest: 8-bit red, green, blue and straight alpha, reordered as they are.
@@ -363,13 +353,15 @@ void TTIFFGraphic::WidenRow(const uint8_t* stored, uint64_t planeStride, uint32_
     scratch.resize(colorBytes + (alpha ? size_t(width) * 3 : 0));
     uint8_t* eight = scratch.data();
     uint8_t* converted = eight + colorBytes;
+    // A stored row: one plane's samples, or every sample of the pixels.
+    const size_t rowBytes = static_cast<size_t>(PackedRowBytes(width, static_cast<int>(p.SampleBits * (planar ? 1 : StoredSamples))));
     for (uint32_t k = 0; k < n; ++k) {
         const uint32_t sample = k < colors ? k : static_cast<uint32_t>(AlphaSample);
         const bool raw = indexed && k < colors;
         if (planar)
-            UnpackSamples(layout, stored + sample * planeStride, 0, 1, width, levels + k, n, raw);
+            UnpackSamples(layout, {stored + sample * planeStride, rowBytes}, 0, 1, width, levels + k, n, raw);
         else
-            UnpackSamples(layout, stored, sample, StoredSamples, width, levels + k, n, raw);
+            UnpackSamples(layout, {stored, rowBytes}, sample, StoredSamples, width, levels + k, n, raw);
     }
     // Associated alpha: the colours were multiplied by it; the bitmap's alpha is straight.
     if (alpha && AssociatedAlpha && !indexed)

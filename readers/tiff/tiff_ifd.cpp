@@ -14,66 +14,56 @@
 namespace vermaline {
 namespace {
 
-uint16_t Swap16(uint16_t v) { return static_cast<uint16_t>((v >> 8) | (v << 8)); }
-
-uint64_t Load64(const uint8_t* p, bool big) {
-    return big ? (uint64_t(LoadU32BE(p)) << 32) | LoadU32BE(p + 4) : (uint64_t(LoadU32LE(p + 4)) << 32) | LoadU32LE(p);
-}
-
-void Store64LE(uint8_t* p, uint64_t v) {
-    StoreU32LE(p, uint32_t(v));
-    StoreU32LE(p + 4, uint32_t(v >> 32));
-}
-
 // The file header: byte order, version (42, or 43 for BigTIFF with 8-byte offsets) and the
 // offset of the first IFD; none when it is not a TIFF header.
 struct TFileHeader {
-    bool BigEndian = false;
+    TByteOrder Order = TByteOrder::boLittleEndian;
     uint16_t Version = 0;
     uint64_t FirstIFD = 0;
 };
 
-std::optional<TFileHeader> ReadFileHeader(TStreamBytes& in) {
-    if (in.Remaining() < 8) return std::nullopt;
-    uint8_t bytes[8];
-    in.Read(bytes, 8);
+// The header from the first bytes of the file (the first 16 hold BigTIFF's): "MM" says
+// big-endian, anything else is read as little-endian.
+std::optional<TFileHeader> ParseFileHeader(TByteView bytes) {
+    if (bytes.Size() < 8) return std::nullopt;
     TFileHeader header;
-    header.BigEndian = bytes[0] == 'M' && bytes[1] == 'M';
-    const bool big = header.BigEndian;
-    header.Version = big ? LoadU16BE(bytes + 2) : LoadU16LE(bytes + 2);
+    header.Order = bytes.U8(0) == 'M' && bytes.U8(1) == 'M' ? TByteOrder::boBigEndian : TByteOrder::boLittleEndian;
+    bytes.SetOrder(header.Order);
+    header.Version = bytes.U16(2);
     if (header.Version == 43) {
         // Offset size 8 and a zero word, then the 8-byte offset of the first IFD.
-        if ((big ? LoadU16BE(bytes + 4) : LoadU16LE(bytes + 4)) != 8 || in.Remaining() < 8) return std::nullopt;
-        uint8_t field[8];
-        in.Read(field, 8);
-        header.FirstIFD = Load64(field, big);
+        if (bytes.U16(4) != 8 || !bytes.Has(8, 8)) return std::nullopt;
+        header.FirstIFD = bytes.U64(8);
     } else {
         if (header.Version != 42) return std::nullopt;
-        header.FirstIFD = big ? LoadU32BE(bytes + 4) : LoadU32LE(bytes + 4);
+        header.FirstIFD = bytes.U32(4);
     }
     return header;
 }
 
-// The offset of the IFD after the one at offset (0 ends the chain).
+// The header at the stream's position; the stream reads in the file's order afterwards.
+std::optional<TFileHeader> ReadFileHeader(TStreamBytes& in) {
+    std::array<uint8_t, 16> bytes;
+    const uint64_t got = in.ReadSome(bytes.data(), bytes.size());
+    const std::optional<TFileHeader> header = ParseFileHeader(TByteView({bytes.data(), static_cast<size_t>(got)}, in.Truncation()));
+    if (header) in.SetOrder(header->Order);
+    return header;
+}
+
+// The offset of the IFD after the one at offset (0 ends the chain); in reads in the file's order.
 uint64_t NextIFDOffset(TStreamBytes& in, int64_t start, uint64_t offset, const TFileHeader& header) {
-    const bool big = header.BigEndian;
     if (offset > static_cast<uint64_t>(INT64_MAX - start)) return 0;
     in.Seek(start + static_cast<int64_t>(offset));
     if (header.Version == 43) {
-        uint8_t field[8];
-        in.Read(field, 8);
-        const uint64_t count = Load64(field, big);
+        const uint64_t count = in.ReadU64();
         if (count > 65536) return 0;
         in.Skip(count * 20);
-        in.Read(field, 8);
-        return Load64(field, big);
+        return in.ReadU64();
     }
-    const uint16_t count = big ? in.ReadU16BE() : in.ReadU16LE();
+    const uint16_t count = in.ReadU16();
     in.Skip(uint64_t(count) * 12);
-    return big ? in.ReadU32BE() : in.ReadU32LE();
+    return in.ReadU32();
 }
-
-bool IsBigEndian(const TImageProperties& p) { return p.Flags.Contains(TImageOption::ioBigEndian); }
 
 TCompressionType CompressionOf(uint32_t code) {
     using enum TCompressionType;
@@ -150,6 +140,10 @@ const TTruncation& TIFFTruncation() {
     return truncation;
 }
 
+TByteOrder TTIFFGraphic::FileByteOrder() const {
+    return ImageProperties.Flags.Contains(TImageOption::ioBigEndian) ? TByteOrder::boBigEndian : TByteOrder::boLittleEndian;
+}
+
 uint32_t TIFFFieldTypeSize(uint16_t fieldType) {
     static constexpr std::array<uint8_t, 19> kSizes{0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4, 0, 0, 8, 8, 8};
     return fieldType < kSizes.size() ? kSizes[fieldType] : 0;
@@ -159,70 +153,51 @@ bool TTIFFGraphic::CanLoad(TStream& stream) {
     TStreamPositionGuard guard(stream);
     const int64_t left = stream.Size() - stream.Position();
     if (left <= 8) return false;
-    uint8_t header[8];
-    if (stream.Read(header, 8) != 8) return false;
-    const bool big = header[0] == 'M' && header[1] == 'M';
-    if (!big && !(header[0] == 'I' && header[1] == 'I')) return false;
-    const uint16_t version = big ? LoadU16BE(header + 2) : LoadU16LE(header + 2);
-    if (version == 43) {
-        // BigTIFF: offset size 8, a zero word, then the 8-byte offset.
-        uint8_t rest[8];
-        if (left < 16 || stream.Read(rest, 8) != 8) return false;
-        const uint16_t size = big ? LoadU16BE(header + 4) : LoadU16LE(header + 4);
-        return size == 8 && Load64(rest, big) < static_cast<uint64_t>(left);
-    }
-    const uint32_t offset = big ? LoadU32BE(header + 4) : LoadU32LE(header + 4);
-    return version == 42 && offset < static_cast<uint64_t>(left);
+    std::array<uint8_t, 16> bytes{};
+    const int64_t got = stream.Read(bytes.data(), std::min<int64_t>(left, 16));
+    if (got < 8 || !((bytes[0] == 'M' && bytes[1] == 'M') || (bytes[0] == 'I' && bytes[1] == 'I'))) return false;
+    const std::optional<TFileHeader> header = ParseFileHeader(TByteView({bytes.data(), static_cast<size_t>(got)}, TIFFTruncation()));
+    return header && header->FirstIFD < static_cast<uint64_t>(left);
 }
 
 void TTIFFGraphic::ReadIFD(TStream& stream, uint64_t offset) {
     TStreamBytes in(stream, TIFFTruncation());
+    in.SetOrder(FileByteOrder());
     in.Seek(StartPosition + offset);
-    const bool big = IsBigEndian(ImageProperties);
-    uint64_t count;
-    if (BigTIFF) {
-        uint8_t field[8];
-        in.Read(field, 8);
-        count = Load64(field, big);
-    } else {
-        count = big ? in.ReadU16BE() : in.ReadU16LE();
-    }
+    const uint64_t count = BigTIFF ? in.ReadU64() : in.ReadU16();
     // An IFD's entries are sorted tags, at most one per tag number.
     if (count > 65536) RaiseGraphicErrorFmt(vsInvalidImage, {kTIFFLabel});
     const unsigned entryBytes = BigTIFF ? 20 : 12;
-    const std::vector<uint8_t> raw = in.ReadBlock(count * entryBytes);
+    std::vector<uint8_t> storage;
+    const TByteView raw = in.ReadView(count * entryBytes, storage);
     IFDEntries.resize(static_cast<size_t>(count));
-    // Read as little-endian words; SwapIFD puts a big-endian file's entries in native order.
+    // Tag, type and count in the file's order; the value field as the file holds it (its bytes
+    // first to last from the lowest-order up), which SwapIFD converts for a big-endian file.
     for (size_t i = 0; i < IFDEntries.size(); ++i) {
-        const uint8_t* e = &raw[i * entryBytes];
-        // More values than 2^32 are no tag of an image: counted as none. The count is kept as
-        // the file orders it, for SwapIFD.
-        const uint64_t valueCount = BigTIFF ? Load64(e + 4, big) : big ? LoadU32BE(e + 4) : LoadU32LE(e + 4);
-        const uint32_t count32 = valueCount > UINT32_MAX ? 0 : uint32_t(valueCount);
-        const uint64_t field = BigTIFF ? Load64(e + 12, false) : LoadU32LE(e + 8);
-        IFDEntries[i] = TIFDEntry{LoadU16LE(e), LoadU16LE(e + 2), big ? SwapLong(count32) : count32, field};
+        const uint64_t e = i * entryBytes;
+        // More values than 2^32 are no tag of an image: counted as none.
+        const uint64_t valueCount = BigTIFF ? raw.U64(e + 4) : raw.U32(e + 4);
+        const uint64_t field = BigTIFF ? raw.U64LE(e + 12) : raw.U32LE(e + 8);
+        IFDEntries[i] = TIFDEntry{raw.U16(e), raw.U16(e + 2), valueCount > UINT32_MAX ? 0 : uint32_t(valueCount), field};
     }
-    if (big) SwapIFD();
+    if (FileByteOrder() == TByteOrder::boBigEndian) SwapIFD();
     SortIFD();
 }
 
 void TTIFFGraphic::SwapIFD() {
     const unsigned limit = BigTIFF ? 8 : 4;
     for (TIFDEntry& entry : IFDEntries) {
-        entry.TagCode = Swap16(entry.TagCode);
-        entry.FieldType = Swap16(entry.FieldType);
-        entry.ValueCount = SwapLong(entry.ValueCount);
         const uint32_t size = TIFFFieldTypeSize(entry.FieldType);
-        uint8_t field[8];
-        Store64LE(field, entry.ValueOrOffset);  // the bytes as the file holds them
+        TByteWriter bytes;
+        bytes.U64LE(entry.ValueOrOffset);  // the bytes as the file holds them
+        const TByteView field(std::span<const uint8_t>(bytes.Bytes().data(), limit), TIFFTruncation(), TByteOrder::boBigEndian);
         if (size == 0 || uint64_t(size) * entry.ValueCount > limit) {
-            entry.ValueOrOffset = BigTIFF ? Load64(field, true) : LoadU32BE(field);
+            entry.ValueOrOffset = BigTIFF ? field.U64(0) : field.U32(0);
         } else if (size > 1) {
             // Inline values converted one by one in their own width, the first lowest.
             uint64_t value = 0;
             for (unsigned i = 0; i * size < limit; ++i) {
-                const uint8_t* p = field + i * size;
-                const uint64_t v = size == 2 ? LoadU16BE(p) : size == 4 ? LoadU32BE(p) : Load64(p, true);
+                const uint64_t v = size == 2 ? field.U16(2 * i) : size == 4 ? field.U32(4 * i) : field.U64(0);
                 value |= size == 8 ? v : v << (8 * size * i);
             }
             entry.ValueOrOffset = value;
@@ -261,39 +236,38 @@ uint32_t TTIFFGraphic::GetValue(uint32_t tag, uint32_t defaultValue) const {
     }
 }
 
-std::vector<uint8_t> TTIFFGraphic::ValueBytes(TStream& stream, const TIFDEntry& e) {
+TByteView TTIFFGraphic::ValueBytes(TStream& stream, const TIFDEntry& e, std::vector<uint8_t>& storage) {
     const uint64_t bytes = uint64_t(TIFFFieldTypeSize(e.FieldType)) * e.ValueCount;
     if (bytes <= (BigTIFF ? 8u : 4u)) {
         // Inline values are in native order, first value lowest: laid out little-endian they
         // read back value by value the same way in either file byte order.
-        std::vector<uint8_t> field(8);
-        const uint32_t size = TIFFFieldTypeSize(e.FieldType);
-        Store64LE(field.data(), e.ValueOrOffset);
-        field.resize(static_cast<size_t>(bytes));
-        if (IsBigEndian(ImageProperties)) {
-            // ValueAt reads the file's order; give it the values as a big-endian file holds them.
-            for (size_t i = 0; size > 1 && i + size <= field.size(); i += size) std::reverse(&field[i], &field[i] + size);
-        }
-        return field;
+        TByteWriter field;
+        field.U64LE(e.ValueOrOffset);
+        storage = std::move(field.Bytes());
+        storage.resize(static_cast<size_t>(bytes));
+        return TByteView(storage, TIFFTruncation());
     }
+    // Values at an offset: a count or an offset that reaches past the file is the reader's
+    // stream-read error, before anything of that size is allocated.
     TStreamBytes in(stream, TIFFTruncation());
-    in.Seek(StartPosition + e.ValueOrOffset);
-    return in.ReadBlock(bytes);
+    in.SetOrder(FileByteOrder());
+    if (e.ValueOrOffset > static_cast<uint64_t>(INT64_MAX - StartPosition)) in.Fail();
+    in.Seek(StartPosition + static_cast<int64_t>(e.ValueOrOffset));
+    return in.ReadView(bytes, storage);
 }
 
-uint32_t TTIFFGraphic::ValueAt(const std::vector<uint8_t>& bytes, uint16_t fieldType, size_t index) const {
-    const bool big = IsBigEndian(ImageProperties);
+uint32_t TTIFFGraphic::ValueAt(const TByteView& bytes, uint16_t fieldType, size_t index) const {
     const uint32_t size = TIFFFieldTypeSize(fieldType);
-    const uint8_t* p = bytes.data() + index * size;
+    const uint64_t at = uint64_t(index) * size;
     switch (size) {
-    case 1: return p[0];
-    case 2: return big ? LoadU16BE(p) : LoadU16LE(p);
+    case 1: return bytes.U8(at);
+    case 2: return bytes.U16(at);
     case 8: {
         // BigTIFF's 8-byte integers; offsets beyond 4 GiB lie outside every file read here.
-        const uint64_t v = Load64(p, big);
+        const uint64_t v = bytes.U64(at);
         return v > UINT32_MAX ? UINT32_MAX : uint32_t(v);
     }
-    default: return big ? LoadU32BE(p) : LoadU32LE(p);
+    default: return bytes.U32(at);
     }
 }
 
@@ -324,9 +298,10 @@ void TTIFFGraphic::GetValueList(TStream& stream, uint32_t tag, TByteArray& value
     uint32_t index;
     if (!FindTag(tag, index) || IFDEntries[index].ValueCount == 0) return;
     const TIFDEntry e = IFDEntries[index];
-    const std::vector<uint8_t> bytes = ValueBytes(stream, e);
+    std::vector<uint8_t> storage;
+    const TByteView bytes = ValueBytes(stream, e, storage);
     if (TIFFFieldTypeSize(e.FieldType) == 1) {
-        values = bytes;
+        values.assign(bytes.All().begin(), bytes.All().end());
         return;
     }
     if (TIFFFieldTypeSize(e.FieldType) == 0 || TIFFFieldTypeSize(e.FieldType) > 4) return;
@@ -344,7 +319,8 @@ void TTIFFGraphic::GetValueList(TStream& stream, uint32_t tag, TCardinalArray& v
     const bool integer = size == 1 || size == 2 || e.FieldType == tiff::kLong || e.FieldType == tiff::kSLong ||
                          e.FieldType == tiff::kIFD || (size == 8 && e.FieldType >= tiff::kLong8);
     if (!integer) return;
-    const std::vector<uint8_t> bytes = ValueBytes(stream, e);
+    std::vector<uint8_t> storage;
+    const TByteView bytes = ValueBytes(stream, e, storage);
     values.resize(e.ValueCount);
     for (size_t i = 0; i < values.size(); ++i) values[i] = ValueAt(bytes, e.FieldType, i);
 }
@@ -355,8 +331,8 @@ void TTIFFGraphic::GetValueList(TStream& stream, uint32_t tag, TFloatArray& valu
     if (!FindTag(tag, index) || IFDEntries[index].ValueCount == 0) return;
     const TIFDEntry e = IFDEntries[index];
     if (TIFFFieldTypeSize(e.FieldType) == 0) return;
-    const std::vector<uint8_t> bytes = ValueBytes(stream, e);
-    const bool big = IsBigEndian(ImageProperties);
+    std::vector<uint8_t> storage;
+    const TByteView bytes = ValueBytes(stream, e, storage);
     values.resize(e.ValueCount);
     for (size_t i = 0; i < values.size(); ++i) {
         switch (e.FieldType) {
@@ -373,13 +349,7 @@ void TTIFFGraphic::GetValueList(TStream& stream, uint32_t tag, TFloatArray& valu
             break;
         }
         case tiff::kFloat: values[i] = std::bit_cast<float>(ValueAt(bytes, tiff::kFloat, i)); break;
-        case tiff::kDouble: {
-            const uint8_t* p = &bytes[8 * i];
-            const uint64_t bits = big ? (uint64_t(LoadU32BE(p)) << 32) | LoadU32BE(p + 4)
-                                      : (uint64_t(LoadU32LE(p + 4)) << 32) | LoadU32LE(p);
-            values[i] = static_cast<float>(std::bit_cast<double>(bits));
-            break;
-        }
+        case tiff::kDouble: values[i] = static_cast<float>(std::bit_cast<double>(bytes.U64(8 * uint64_t(i)))); break;
         case tiff::kSByte: values[i] = int8_t(ValueAt(bytes, e.FieldType, i)); break;
         case tiff::kSShort: values[i] = int16_t(ValueAt(bytes, e.FieldType, i)); break;
         case tiff::kSLong: values[i] = static_cast<float>(int32_t(ValueAt(bytes, e.FieldType, i))); break;
@@ -396,7 +366,7 @@ bool TTIFFGraphic::ReadImageProperties(TStream& stream, uint32_t imageIndex) {
     TStreamBytes in(stream, TIFFTruncation());
     const std::optional<TFileHeader> header = ReadFileHeader(in);
     if (!header) return false;
-    if (header->BigEndian) p.Flags.Include(TImageOption::ioBigEndian);
+    if (header->Order == TByteOrder::boBigEndian) p.Flags.Include(TImageOption::ioBigEndian);
     p.FileVersion = header->Version;
     BigTIFF = header->Version == 43;
     uint64_t offset = header->FirstIFD;

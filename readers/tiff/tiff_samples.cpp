@@ -39,28 +39,23 @@ uint16_t IntegerLevel(uint64_t value, unsigned bits) {
     return static_cast<uint16_t>((value * 131070 + top) / (2 * top));
 }
 
-// Sample at index i: its raw bits, in the file's byte order for whole-byte widths.
-uint64_t RawSample(const TSampleLayout& layout, const uint8_t* row, uint64_t i) {
-    const unsigned bits = layout.Bits;
+// Sample at index i: its raw bits, in the view's (the file's) byte order for whole-byte widths.
+uint64_t RawSample(const TByteView& row, unsigned bits, uint64_t i) {
     switch (bits) {
-    case 8: return row[i];
-    case 16: return layout.BigEndian ? LoadU16BE(row + 2 * i) : LoadU16LE(row + 2 * i);
-    case 32: return layout.BigEndian ? LoadU32BE(row + 4 * i) : LoadU32LE(row + 4 * i);
-    case 64: {
-        const uint8_t* p = row + 8 * i;
-        return layout.BigEndian ? (uint64_t(LoadU32BE(p)) << 32) | LoadU32BE(p + 4)
-                                : (uint64_t(LoadU32LE(p + 4)) << 32) | LoadU32LE(p);
-    }
+    case 8: return row.U8(i);
+    case 16: return row.U16(2 * i);
+    case 32: return row.U32(4 * i);
+    case 64: return row.U64(8 * i);
     default: {
         if (bits == 24) {
-            const uint8_t* p = row + 3 * i;
-            return layout.BigEndian ? (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]
-                                    : (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+            const std::span<const uint8_t> p = row.Bytes(3 * i, 3);
+            return row.Order() == TByteOrder::boBigEndian ? (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]
+                                                          : (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
         }
         // A stream of bits, most significant first; a sample spans at most 5 bytes.
         const uint64_t bit = i * bits;
-        const uint8_t* p = row + bit / 8;
         const unsigned skip = bit % 8, span = (skip + bits + 7) / 8;
+        const std::span<const uint8_t> p = row.Bytes(bit / 8, span);
         uint64_t window = 0;
         for (unsigned k = 0; k < span; ++k) window = (window << 8) | p[k];
         return (window >> (span * 8 - skip - bits)) & ((uint64_t(1) << bits) - 1);
@@ -76,30 +71,35 @@ bool SampleLayoutReadable(const TSampleLayout& layout) {
     return layout.Bits >= 1 && layout.Bits <= 32;
 }
 
-void UnpackSamples(const TSampleLayout& layout, const uint8_t* row, uint64_t first, uint32_t step, uint32_t count,
+void UnpackSamples(const TSampleLayout& layout, std::span<const uint8_t> row, uint64_t first, uint32_t step, uint32_t count,
                    uint16_t* out, uint32_t outStep, bool raw) {
+    if (count == 0) return;
     const unsigned bits = layout.Bits;
+    const TByteView view(row, TTruncation{}, layout.Order);
+    // The samples' bytes are checked once; the loops below read inside them.
+    const uint64_t end = first + uint64_t(count - 1) * step + 1;
+    const std::span<const uint8_t> samples = view.Bytes(0, (end * bits + 7) / 8);
     // The common widths without the general reading's switch.
     if (layout.Format == TSampleFormat::sfUnsigned && bits == 8 && !raw) {
-        for (uint64_t i = first; count-- > 0; i += step, out += outStep) *out = static_cast<uint16_t>(row[i] * 257);
+        for (uint64_t i = first; count-- > 0; i += step, out += outStep) *out = static_cast<uint16_t>(samples[i] * 257);
         return;
     }
     if (layout.Format == TSampleFormat::sfUnsigned && bits == 16) {
-        const uint8_t* p = row + 2 * first;
-        if (layout.BigEndian)
-            for (; count-- > 0; p += 2 * step, out += outStep) *out = LoadU16BE(p);
-        else
-            for (; count-- > 0; p += 2 * step, out += outStep) *out = LoadU16LE(p);
+        WithByteOrder(layout.Order, [&](auto order) {
+            const auto values = view.Values<uint16_t, order>(0, end);
+            for (uint64_t i = first; i < end; i += step, out += outStep) *out = values[i];
+        });
         return;
     }
     if (layout.Format == TSampleFormat::sfFloat && bits == 32) {
-        const uint8_t* p = row + 4 * first;
-        for (; count-- > 0; p += 4 * step, out += outStep)
-            *out = FloatLevel(std::bit_cast<float>(layout.BigEndian ? LoadU32BE(p) : LoadU32LE(p)));
+        WithByteOrder(layout.Order, [&](auto order) {
+            const auto values = view.Values<uint32_t, order>(0, end);
+            for (uint64_t i = first; i < end; i += step, out += outStep) *out = FloatLevel(std::bit_cast<float>(values[i]));
+        });
         return;
     }
     for (uint64_t i = first; count-- > 0; i += step, out += outStep) {
-        const uint64_t v = RawSample(layout, row, i);
+        const uint64_t v = RawSample(view, bits, i);
         switch (layout.Format) {
         case TSampleFormat::sfUnsigned:
             *out = raw ? static_cast<uint16_t>(v > 65535 ? 65535 : v) : IntegerLevel(v, bits);
@@ -117,8 +117,9 @@ void UnpackSamples(const TSampleLayout& layout, const uint8_t* row, uint64_t fir
     }
 }
 
-void UndoFloatPredictor(uint8_t* row, uint64_t count, uint32_t stride, unsigned bytesPerSample, bool big,
+void UndoFloatPredictor(uint8_t* row, uint64_t count, uint32_t stride, unsigned bytesPerSample, TByteOrder order,
                         std::vector<uint8_t>& scratch) {
+    const bool big = order == TByteOrder::boBigEndian;
     const uint64_t bytes = count * bytesPerSample;
     for (uint64_t i = stride; i < bytes; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - stride]);
     scratch.assign(row, row + bytes);

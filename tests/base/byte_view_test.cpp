@@ -60,6 +60,75 @@ TEST(ByteView, EveryOutOfRangeAccessRaisesTheReadersOwnError) {
     EXPECT_FALSE(view.Has(9, 0));
 }
 
+// The reads without an order in their name follow the order the view, its sub-views and a
+// stream reader were given; the same bytes read both ways.
+TEST(ByteView, ReadsInTheOrderItWasGiven) {
+    struct Case {
+        TByteOrder order;
+        uint16_t u16;
+        uint32_t u32;
+        uint64_t u64;
+        int16_t i16;
+    };
+    const Case cases[] = {
+        {TByteOrder::boLittleEndian, 0x5634, 0xF0DEBC9A, 0xF0DEBC9A78563412, int16_t(0xBC9A)},
+        {TByteOrder::boBigEndian, 0x3456, 0x9ABCDEF0, 0x123456789ABCDEF0, int16_t(0x9ABC)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.order));
+        TByteView view(kBytes, TTruncation{}, c.order);
+        EXPECT_EQ(view.U16(1), c.u16);
+        EXPECT_EQ(view.U32(4), c.u32);
+        EXPECT_EQ(view.U64(0), c.u64);
+        EXPECT_EQ(view.I16(4), c.i16);
+        EXPECT_EQ(view.Sub(4, 4).U32(0), c.u32) << "a sub-view keeps the order";
+        view.Skip(1);
+        EXPECT_EQ(view.ReadU16(), c.u16);
+        view.Seek(0);
+        EXPECT_EQ(view.ReadU64(), c.u64);
+        EXPECT_THROW(view.U16(7), EInvalidGraphic);
+        EXPECT_THROW(view.U32(5), EInvalidGraphic);
+        EXPECT_THROW(view.U64(1), EInvalidGraphic);
+        EXPECT_THROW(view.ReadU16(), EInvalidGraphic);
+
+        TBytesStream stream(kBytes.data(), kBytes.size());
+        TStreamBytes in(stream, "Image incorrecte");
+        in.SetOrder(c.order);
+        in.Skip(1);
+        EXPECT_EQ(in.ReadU16(), c.u16);
+        in.Seek(0);
+        EXPECT_EQ(in.ReadU64(), c.u64);
+        std::vector<uint8_t> storage;
+        in.Seek(4);
+        EXPECT_EQ(in.ReadView(4, storage).U32(0), c.u32) << "a view read from the stream takes its order";
+        EXPECT_THROW(in.ReadU16(), EInvalidGraphic);
+    }
+    // Without an order a view reads little-endian, as every reader's view did before.
+    EXPECT_EQ(TByteView(kBytes, "x").U16(0), 0x3412);
+}
+
+// A run is checked once when taken from the view; its values are read (and over mutable bytes
+// replaced) in its order.
+TEST(ByteView, RunsOfValuesAreCheckedWhenTaken) {
+    const TByteView view(kBytes, "bad");
+    const auto big = view.Values<uint16_t, TByteOrder::boBigEndian>(2, 3);
+    ASSERT_EQ(big.Size(), 3u);
+    EXPECT_EQ(big[0], 0x5678);
+    EXPECT_EQ(big[2], 0xDEF0);
+    EXPECT_EQ((view.Values<uint32_t, TByteOrder::boLittleEndian>(0, 2)[1]), 0xF0DEBC9Au);
+    EXPECT_THROW((view.Values<uint16_t, TByteOrder::boBigEndian>(2, 4)), EInvalidGraphic);
+    EXPECT_THROW((view.Values<uint64_t, TByteOrder::boBigEndian>(0, UINT64_MAX / 4)), EInvalidGraphic);
+
+    std::vector<uint8_t> bytes = kBytes;
+    const TValueRun<uint32_t, TByteOrder::boBigEndian, uint8_t> words{std::span<uint8_t>(bytes)};
+    words.Set(1, words[0] + 1);
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{0x12, 0x34, 0x56, 0x78, 0x12, 0x34, 0x56, 0x79}));
+    const int read = WithByteOrder(TByteOrder::boBigEndian, [&](auto order) {
+        return int(TValueRun<uint16_t, decltype(order)::value>(std::span<const uint8_t>(bytes))[0]);
+    });
+    EXPECT_EQ(read, 0x1234);
+}
+
 TEST(StreamBytes, ReadsAndRefusesToAllocateWhatTheStreamCannotHold) {
     TBytesStream stream(kBytes.data(), kBytes.size());
     TStreamBytes in(stream, "Image incorrecte");
@@ -94,6 +163,8 @@ TEST(ByteWriter, AppendsBothByteOrdersAndPatchesWhatItHolds) {
     const TByteView view(out.Bytes(), "x");
     EXPECT_EQ(view.F32LE(15), 1.5f);
     EXPECT_THROW(out.PatchU32LE(16, 0), std::out_of_range);
+    out.U64LE(0x0102030405060708);
+    EXPECT_EQ(TByteView(out.Bytes(), "x").U64BE(19), 0x0807060504030201u);
 }
 
 TEST(DecodingLimits, ImageSizesAndExpansion) {

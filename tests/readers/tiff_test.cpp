@@ -264,6 +264,54 @@ TEST(TIFFReader, DamagedFilesRaiseTheirMessages) {
               "Format de couleur invalide dans le fichier TIF/TIFF.");
 }
 
+// An IFD entry whose values lie past the end of the file, or whose count claims more values
+// than the file holds, gives the stream-read message, in either byte order: the strip offsets of
+// a tiffcp file (one row a strip, so the offsets are stored apart from the entry) pointed past
+// the end, their count raised, and the file cut inside them.
+TEST(TIFFReader, EntriesReachingPastTheFileRaiseTheReadError) {
+    const std::string grey = TempDir() + "/entries_grey.pgm", source = TempDir() + "/entries_grey.tif";
+    ASSERT_EQ(test::Run("convert -size 6x5 gradient: -depth 8 '" + grey + "' && convert '" + grey + "' '" + source + "'"), 0);
+    for (const char* order : {"-L", "-B"}) {
+        SCOPED_TRACE(order);
+        const std::string path = TempDir() + "/entries" + order + ".tif";
+        ASSERT_EQ(test::Run(std::string("tiffcp -c none -r 1 ") + order + " '" + source + "' '" + path + "'"), 0);
+        const Bytes file = test::ReadFile(path);
+        ASSERT_EQ(Load(file)->Width(), 6);
+        // The file's own reading of the header and the strip offsets' entry.
+        const bool big = file[0] == 'M';
+        const auto get = [&](size_t at, int bytes) {
+            uint32_t v = 0;
+            for (int i = 0; i < bytes; ++i) v |= uint32_t(file.at(at + i)) << (8 * (big ? bytes - 1 - i : i));
+            return v;
+        };
+        const auto put = [&](Bytes& bytes, size_t at, uint32_t v) {
+            for (int i = 0; i < 4; ++i) bytes.at(at + i) = uint8_t(v >> (8 * (big ? 3 - i : i)));
+        };
+        const size_t ifd = get(4, 4);
+        size_t entry = 0;
+        for (size_t i = 0; i < get(ifd, 2); ++i)
+            if (get(ifd + 2 + 12 * i, 2) == 273) entry = ifd + 2 + 12 * i;
+        ASSERT_NE(entry, 0u);
+        ASSERT_EQ(get(entry + 4, 4), 5u);
+        const uint32_t values = get(entry + 8, 4);
+
+        const std::string message = "Erreur de lecture du flux dans le fichier TIF/TIFF.";
+        Bytes past = file;
+        put(past, entry + 8, uint32_t(file.size()) + 16);
+        EXPECT_EQ(LoadError(past), message);
+        put(past, entry + 8, 0xFFFFFFF0u);
+        EXPECT_EQ(LoadError(past), message);
+        Bytes lying = file;
+        put(lying, entry + 4, 0x40000000u);
+        EXPECT_EQ(LoadError(lying), message);
+        if (values > ifd) {
+            // tiffcp puts the values after the IFD: the file is cut inside them.
+            const Bytes cut(file.begin(), file.begin() + values + 6);
+            EXPECT_EQ(LoadError(cut), message);
+        }
+    }
+}
+
 TEST(TIFFReader, SubsampledYCbCrOutsideWhatDataUnitsAllow) {
     // Factors other than 1, 2, 4 and vertical above horizontal: the colour manager's messages;
     // 16-bit samples, the predictor over data units and subsampled JPEG planes: the format
