@@ -35,7 +35,10 @@ void SwapShortArray(void* address, size_t count) {
 
 void SwapLongArray(void* address, size_t count) {
     auto* p = static_cast<uint8_t*>(address);
-    for (size_t i = 0; i < count; ++i, p += 4) StoreU32LE(p, LoadU32BE(p));
+    for (size_t i = 0; i < count; ++i, p += 4) {
+        std::swap(p[0], p[3]);
+        std::swap(p[1], p[2]);
+    }
 }
 
 uint32_t SwapLong(uint32_t value) {
