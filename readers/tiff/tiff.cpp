@@ -257,8 +257,12 @@ void TTIFFGraphic::LoadFromStream(TStream& stream) {
     const bool alpha = AlphaSample >= 0 && !IsJPEG(p.CompressionKind);
     // Short strips are read as far as they go, but Deflate data too small to fill the image at
     // zlib's largest expansion is refused before the image is allocated.
-    if (p.CompressionKind == TCompressionType::ctLZ77 && !DeflateDataCanFill(stream)) Fail(vsCompression);
-    PrepareBitmap(alpha ? TPixelFormat::pf32bit : ColorManager.GetPixelFormat(1), p.ImageWidth, p.ImageHeight);
+    std::optional<TPixelData> data;
+    if (p.CompressionKind == TCompressionType::ctLZ77)
+        if (const std::optional<uint64_t> held = DeflateBytesHeld(stream))
+            data = TPixelData{*held, kMaxDeflateExpansion, PackedRowBytes(p.ImageWidth, int(p.SampleBits * StoredSamples)),
+                              TTruncation{vsCompression, Fail}};
+    PrepareBitmap(alpha ? TPixelFormat::pf32bit : ColorManager.GetPixelFormat(1), p.ImageWidth, p.ImageHeight, data);
     SetAlphaChannel(alpha);
 
     if (p.CompressionKind == TCompressionType::ctOJPEG) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -160,9 +161,9 @@ private:
                      TProgressPhase& phase);
     // The chunks' (strips' or tiles') offsets and byte counts.
     void GetChunkPlaces(TStream& stream, TCardinalArray& offsets, TCardinalArray& counts);
-    // False when the Deflate data the file holds cannot fill the image even at the largest
-    // expansion zlib allows: a damaged or hostile file.
-    bool DeflateDataCanFill(TStream& stream);
+    // The bytes of compressed data the file holds for the image's chunks; none when a chunk has
+    // no byte count (it then runs to the next chunk or to the end of the file).
+    std::optional<uint64_t> DeflateBytesHeld(TStream& stream);
     // Whether the stored samples of an image of that size may be held in memory.
     static bool StoredSizeAllowed(uint64_t width, uint64_t height, uint64_t pixelBits);
     void ConvertRows(const std::vector<uint8_t>& image, uint64_t planeRowBytes, TProgressPhase& phase);

@@ -128,20 +128,18 @@ void TTIFFGraphic::GetChunkPlaces(TStream& stream, TCardinalArray& offsets, TCar
     }
 }
 
-bool TTIFFGraphic::DeflateDataCanFill(TStream& stream) {
-    const TImageProperties& p = ImageProperties;
+std::optional<uint64_t> TTIFFGraphic::DeflateBytesHeld(TStream& stream) {
     TCardinalArray offsets, counts;
     GetChunkPlaces(stream, offsets, counts);
     const int64_t fileEnd = stream.Size();
     uint64_t held = 0;
     for (size_t s = 0; s < offsets.size(); ++s) {
         // A chunk without a byte count runs to the next one or to the end of the file.
-        if (s >= counts.size() || counts[s] == 0) return true;
+        if (s >= counts.size() || counts[s] == 0) return std::nullopt;
         const int64_t position = StartPosition + int64_t(offsets[s]);
         held += std::min<uint64_t>(counts[s], position < fileEnd ? uint64_t(fileEnd - position) : 0);
     }
-    const uint64_t imageBytes = PackedRowBytes(p.ImageWidth, int(p.SampleBits * StoredSamples)) * p.ImageHeight;
-    return WithinExpansion(held, imageBytes, kMaxDeflateExpansion);
+    return held;
 }
 
 void TTIFFGraphic::DecodeImage(TStream& stream, TDecoder* decoder, std::vector<uint8_t>& image, uint64_t planeRowBytes,
