@@ -3,8 +3,9 @@
 // command line). Numbers stay texts, as the fields hold them: each is converted when the batch
 // uses it, so a field that is not a number fails at the step that needs it.
 #include <cstdint>
-#include <optional>
 #include <string>
+
+#include "writers/output_options.h"
 
 namespace vermaline {
 
@@ -52,35 +53,6 @@ enum class TPaletteChoice : int { pcOptimized, pcFixed };
 // How an optimised palette is made, for every output: "octree", the octree quantizer as it is,
 // or "best", its palette refined by k-means and mapped by exact nearest colour.
 enum class TQuantizer : int { qtOctree, qtBest };
-
-// "Options JPEG".
-struct TJpegOptions {
-    int PixelFormat = 0;      // 0: 24 bits, 1: 8 bits
-    int Performance = 0;      // 0: best quality, 1: best speed
-    bool Grayscale = false;
-    std::string Rate = "1";   // quality = (100 - rate) modulo 256
-};
-
-// "Options GIF".
-struct TGifOptions {
-    int Compression = 0;      // TGIFCompression
-    int Dither = 0;           // TDitherMode
-    int Version = 2;
-    std::string Color = "0";  // low 8 bits: the background colour index
-};
-
-// "Propriétés Métafile". Without a width or height the metafile takes the target size.
-struct TMetafileOptions {
-    std::optional<std::string> Width;
-    std::optional<std::string> Height;
-    std::string Author = "Q.Z.M.";
-    std::string Description = "Fichier généré par QZM";
-};
-
-// "Options PNG".
-struct TPngOptions {
-    int Level = 6;            // deflate level, 0 (stored) to 9 (smallest)
-};
 
 struct TConversionOptions {
     int FormatIndex = 0;

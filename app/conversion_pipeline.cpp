@@ -3,15 +3,15 @@
 #include <filesystem>
 
 #include "app/drawing_step.h"
-#include "app/gif_output.h"
-#include "app/metafile_output.h"
-#include "app/png_output.h"
+#include "app/gif_colors.h"
 #include "platform/image/bitmap.h"
 #include "base/exceptions.h"
 #include "readers/metafile/metafile.h"
 #include "platform/image/orientation.h"
 #include "platform/image/picture.h"
 #include "platform/system/replacing_file.h"
+#include "writers/metafile_output.h"
+#include "writers/png_output.h"
 
 namespace vermaline {
 
@@ -25,7 +25,7 @@ void CheckOutputOptions(TTargetSize size, const TConversionOptions& options) {
     switch (OutputFormat(options)) {
     case TOutputFormat::ofPng: CheckPngLevel(options.PngAccepted ? options.Png.Level : kDefaultPngLevel); return;
     case TOutputFormat::ofWindowsMetafile:
-    case TOutputFormat::ofEnhancedMetafile: MetafileFrame(size, options); return;
+    case TOutputFormat::ofEnhancedMetafile: MetafileFrame(size, options.Metafile); return;
     default: return;
     }
 }

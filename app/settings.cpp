@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "app/str_to_int.h"
+#include "base/str_to_int.h"
 #include "platform/system/registry.h"
 
 namespace vermaline {

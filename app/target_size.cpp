@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/str_to_int.h"
+#include "base/str_to_int.h"
 
 namespace vermaline {
 

@@ -3,14 +3,9 @@
 #include <cstdint>
 
 #include "app/conversion_options.h"
+#include "writers/target_size.h"
 
 namespace vermaline {
-
-struct TTargetSize {
-    int32_t Width = 0;
-    int32_t Height = 0;
-    friend bool operator==(const TTargetSize&, const TTargetSize&) = default;
-};
 
 // "Identique": the graphic's size. "Proportionnelle": percent × size / 100, a 32-bit product
 // (wrapping as 32-bit arithmetic does) divided with truncation toward zero, the percentage read

@@ -9,5 +9,9 @@ vermaline_module(color color vermaline_platform PkgConfig::LCMS2)
 vermaline_module(readers readers vermaline_codecs vermaline_color ZLIB::ZLIB JPEG::JPEG PkgConfig::LIBEXIF)
 vermaline_module(reduce reduce vermaline_platform)
 vermaline_module(gif gif vermaline_readers vermaline_reduce)
-vermaline_module(writers writers vermaline_platform)
+vermaline_module(writers writers vermaline_gif ZLIB::ZLIB PkgConfig::LIBDEFLATE)
+# The PNG writer's row filters run over every byte of an image: vectorised, they cost a fraction
+# of deflate instead of as much again.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/writers/png_output.cpp PROPERTIES
+  COMPILE_OPTIONS "$<$<CONFIG:Release,RelWithDebInfo>:-O3>")
 vermaline_module(formats formats vermaline_readers vermaline_gif)

@@ -7,8 +7,8 @@
 #include <map>
 #include <string_view>
 
-#include "app/png_output.h"
-#include "app/str_to_int.h"
+#include "writers/png_output.h"
+#include "base/str_to_int.h"
 #include "base/exceptions.h"
 
 namespace vermaline::cli {

@@ -7,7 +7,7 @@
 
 #include "app/gui/hint.h"
 #include "app/gui/texts.h"
-#include "app/png_output.h"
+#include "writers/png_output.h"
 
 namespace vermaline::gui {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/file_conversion.h"
-#include "app/str_to_int.h"
+#include "base/str_to_int.h"
 #include "app/target_size.h"
 #include "base/exceptions.h"
 #include "platform/system/file_names.h"

@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-#include "app/gif_output.h"
+#include "app/gif_colors.h"
 #include "app/output_writers.h"
 #include "platform/image/bitmap.h"
 #include "base/exceptions.h"

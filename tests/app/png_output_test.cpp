@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "app/output_writers.h"
-#include "app/png_output.h"
+#include "writers/png_output.h"
 #include "platform/image/bitmap.h"
 #include "base/exceptions.h"
 #include "platform/system/stream.h"

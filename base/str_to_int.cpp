@@ -1,4 +1,4 @@
-#include "app/str_to_int.h"
+#include "base/str_to_int.h"
 
 #include <cstddef>
 

@@ -2,8 +2,6 @@
 // The PNG output (".png"): the drawn picture written as a PNG file, deflated at the level of the
 // "Options PNG" dialog. PNG is the one output that keeps transparency: a picture drawn with alpha
 // is written with it; every other output flattens it over the background.
-#include "app/conversion_options.h"
-
 namespace vermaline {
 
 class TBitmap;
@@ -33,8 +31,8 @@ void SavePngToStream(const TBitmap& bitmap, TStream& stream, int level);
 // Raises kInvalidPngLevel unless the level is one of zlib's.
 void CheckPngLevel(int level);
 
-// The output step: SavePngToStream at the dialog's level when it was accepted, else
-// kDefaultPngLevel. The finished bitmap is let go once its rows are filtered.
-void WritePngOutput(TFinishedPicture& picture, const TConversionOptions& options, TStream& stream);
+// The output step: SavePngToStream of the finished bitmap at the level (kInvalidPngLevel
+// outside 0 to 9). The bitmap is let go once its rows are filtered.
+void WritePngOutput(TFinishedPicture& picture, int level, TStream& stream);
 
 } // namespace vermaline

@@ -1,10 +1,8 @@
-#include "app/targa_output.h"
+#include "writers/targa_output.h"
 
-#include "app/drawing_step.h"
 #include "platform/image/bitmap.h"
-#include "platform/system/replacing_file.h"
 #include "readers/targa.h"
-#include "app/output_writers.h"
+#include "writers/finished_picture.h"
 
 namespace vermaline {
 

@@ -1,18 +1,14 @@
-#include "app/gif_output.h"
+#include "writers/gif_output.h"
 
 #include <algorithm>
 #include <array>
 #include <vector>
 
-#include "app/str_to_int.h"
+#include "base/str_to_int.h"
 #include "platform/image/bitmap.h"
-#include "platform/system/replacing_file.h"
 #include "gif/gif_extensions.h"
 #include "gif/gif_image.h"
-#include "gif/gif_messages.h"
 #include "gif/gif_sub_image.h"
-#include "reduce/gif_error.h"
-#include "reduce/reduce_colors.h"
 
 namespace vermaline {
 
@@ -86,51 +82,19 @@ void SizeColorTable(TGIFSubImage& frame) {
 
 } // namespace
 
-void ApplyGifOptions(TGIFImage& image, const TConversionOptions& options) {
-    const bool best = options.Quantizer == TQuantizer::qtBest;
-    const TColorReduction optimized = best ? TColorReduction::rmQuantizeBest : TColorReduction::rmQuantize;
-    switch (static_cast<TColorDepth>(options.ColorIndex)) {
-    case TColorDepth::cdMonochrome: image.ColorReduction = TColorReduction::rmMonochrome; break;
-    case TColorDepth::cd16:
-        image.ColorReduction = optimized;
-        image.SetReductionBits(4);
-        break;
-    case TColorDepth::cd256:
-        image.ColorReduction = optimized;
-        image.SetReductionBits(8);
-        break;
-    default:
-        // "Identiques", "Vraies couleurs": the image's default reduction, or with the best
-        // quantizer the most colours a GIF holds.
-        if (best) {
-            image.ColorReduction = optimized;
-            image.SetReductionBits(8);
-        }
-        break;
-    }
-    if (!options.GifAccepted) return;
-    const TGifOptions& gif = options.Gif;
+void ApplyGifDialog(TGIFImage& image, const TGifOptions& gif) {
     image.Compression = ItemOr0(gif.Compression, TGIFCompression::gcRLE);
     image.DitherMode = ItemOr0(gif.Dither, TDitherMode::dmBurkes);
     image.SetBackgroundColorIndex(static_cast<uint8_t>(StrToInt(gif.Color) & 0xFF));
 }
 
-std::unique_ptr<TBitmap> ReduceToGifColors(TBitmap& drawn, const TConversionOptions& options) {
-    TGIFImage settings;
-    ApplyGifOptions(settings, options);
-    std::unique_ptr<TBitmap> reduced =
-        ReduceColors(drawn, settings.ColorReduction, settings.DitherMode, settings.ReductionBits(), nullptr);
-    if (!reduced || reduced->Empty()) RaiseGifError(sInvalidReduction);
-    return reduced;
-}
-
-void WriteGifOutput(const TBitmap& reduced, const std::vector<bool>& transparent, const TConversionOptions& options,
-                    TStream& stream) {
+void WriteGifOutput(const TBitmap& reduced, const std::vector<bool>& transparent, const TGifOptions& options,
+                    bool accepted, uint32_t background, TStream& stream) {
     TGIFImage gif;
-    ApplyGifOptions(gif, options);
+    if (accepted) ApplyGifDialog(gif, options);
     gif.Assign(reduced);
     TGIFSubImage& frame = *gif.Images().Image(0);
-    if (!transparent.empty()) MarkTransparent(frame, transparent, options.Background);
+    if (!transparent.empty()) MarkTransparent(frame, transparent, background);
     SizeColorTable(frame);
     gif.SaveToStream(stream);
 }

@@ -1,4 +1,4 @@
-#include "app/png_output.h"
+#include "writers/png_output.h"
 
 #include <libdeflate.h>
 #include <zlib.h>
@@ -10,11 +10,12 @@
 #include <span>
 #include <vector>
 
-#include "app/output_writers.h"
 #include "base/byte_view.h"
 #include "platform/image/bitmap.h"
 #include "base/exceptions.h"
-#include "platform/system/replacing_file.h"
+#include "platform/system/stream.h"
+#include "writers/finished_picture.h"
+#include "writers/target_size.h"
 
 namespace vermaline {
 
@@ -335,8 +336,7 @@ void SavePngToStream(const TBitmap& bitmap, TStream& stream, int level) {
     WritePng(FilterRows(bitmap), stream, level);
 }
 
-void WritePngOutput(TFinishedPicture& picture, const TConversionOptions& options, TStream& stream) {
-    const int level = options.PngAccepted ? options.Png.Level : kDefaultPngLevel;
+void WritePngOutput(TFinishedPicture& picture, int level, TStream& stream) {
     CheckPngLevel(level);
     TFilteredImage image = FilterRows(*picture.Bitmap);
     picture.Bitmap.reset();

@@ -1,39 +1,37 @@
-#include "app/metafile_output.h"
+#include "writers/metafile_output.h"
 
-#include "app/output_writers.h"
-#include "app/str_to_int.h"
-#include "platform/system/replacing_file.h"
+#include "base/str_to_int.h"
 #include "readers/metafile/metafile.h"
 #include "readers/metafile/metafile_canvas.h"
 #include "platform/image/bitmap.h"
+#include "writers/finished_picture.h"
 
 namespace vermaline {
 
-TTargetSize MetafileFrame(TTargetSize size, const TConversionOptions& options) {
-    const TMetafileOptions& m = options.Metafile;
+TTargetSize MetafileFrame(TTargetSize size, const TMetafileOptions& m) {
     // The metafile's own frame, like the drawing, must have an area.
     const TTargetSize frame{m.Width ? StrToInt(*m.Width) : size.Width, m.Height ? StrToInt(*m.Height) : size.Height};
     CheckTargetSize(frame);
     return frame;
 }
 
-void WriteMetafileOutput(TFinishedPicture& picture, const TConversionOptions& options, TStream& stream) {
+void WriteMetafileOutput(TFinishedPicture& picture, const TMetafileOptions& options, bool accepted, bool enhanced,
+                         TStream& stream) {
     const TTargetSize frame = MetafileFrame(picture.Size, options);
     TMetafile metafile;
     metafile.SetWidth(frame.Width);
     metafile.SetHeight(frame.Height);
     {
         // The canvas has no reference device; freeing it ends the recording.
-        const TMetafileOptions& m = options.Metafile;
         std::unique_ptr<TMetafileCanvas> canvas =
-            options.MetafileAccepted ? std::make_unique<TMetafileCanvas>(metafile, m.Author, m.Description)
-                                     : std::make_unique<TMetafileCanvas>(metafile);
+            accepted ? std::make_unique<TMetafileCanvas>(metafile, options.Author, options.Description)
+                     : std::make_unique<TMetafileCanvas>(metafile);
         TGraphic& drawing = picture.Records ? *picture.Records : static_cast<TGraphic&>(*picture.Bitmap);
         canvas->StretchDraw(Rect(0, 0, picture.Size.Width, picture.Size.Height), drawing);
     }
     // The recording holds a copy of the bitmap.
     picture.Bitmap.reset();
-    metafile.SetEnhanced(options.FormatIndex != static_cast<int>(TOutputFormat::ofWindowsMetafile));
+    metafile.SetEnhanced(enhanced);
     metafile.SaveToStream(stream);
 }
 
