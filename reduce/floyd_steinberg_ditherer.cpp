@@ -9,12 +9,13 @@ TFloydSteinbergDitherer::TFloydSteinbergDitherer(int32_t width, TColorLookup& lo
 }
 
 // A pixel its entry matches exactly (e = 0) passes on nothing and leaves the sums as they are.
-// Chosen by a mask, not a branch: whether an entry matches is as good as random.
+// Chosen by conditional moves, not a branch: whether an entry matches is as good as random.
 inline void TFloydSteinbergDitherer::PassOn(int32_t& slot, Sums& s, int32_t e) {
-    const int32_t missed = -int32_t(e != 0);
-    slot ^= (slot ^ (s.PendingSum + 3 * e)) & missed;
-    s.PendingSum ^= (s.PendingSum ^ (s.PendingOne + 5 * e)) & missed;
-    s.PendingOne ^= (s.PendingOne ^ e) & missed;
+    const bool missed = e != 0;
+    const int32_t sum = s.PendingSum, one = s.PendingOne;
+    slot = missed ? sum + 3 * e : slot;
+    s.PendingSum = missed ? one + 5 * e : sum;
+    s.PendingOne = missed ? e : one;
     s.Carry = 7 * e;
 }
 
