@@ -40,6 +40,19 @@ TExactColorLookup::TExactColorLookup(std::span<const TPaletteEntry> entries, int
     paletteSize_ = int32_t(entries_.size());
     for (size_t i = 0; i < entries_.size(); ++i)
         all_.push_back({0, entries_[i].peRed, entries_[i].peGreen, entries_[i].peBlue, uint8_t(i)});
+    if (!entries_.empty() && entries_.size() <= kWholeEntries) {
+        searchWhole_ = true;   // no cells
+        for (size_t i = 0; i < kWholeEntries; ++i) {
+            const TCandidate& c = all_[std::min(i, all_.size() - 1)];
+            TGroup& group = whole_[i / exact_lookup::kLanes];
+            const size_t lane = i % exact_lookup::kLanes;
+            group.RedGreen[2 * lane] = c.Red;
+            group.RedGreen[2 * lane + 1] = c.Green;
+            group.BlueIndex[2 * lane] = c.Blue;
+            group.BlueIndex[2 * lane + 1] = c.Index;
+        }
+        return;
+    }
     for (int bits = std::min(cellBits_ + kWiderLevels, 8); bits > cellBits_; --bits)
         wider_.push_back({bits, std::vector<TList>(CubeSize(bits)), {}});
     cells_.resize(CubeSize(cellBits_));

@@ -18,6 +18,9 @@
 // answer. A group is searched without a branch, and a search stops at the first group that
 // cannot hold anything nearer: under error diffusion the length of a search is as good as
 // random, and a mispredicted branch per candidate would cost more than the arithmetic.
+//
+// A palette of up to 16 entries is searched whole, two groups for every colour, without cells:
+// that costs less than a cell's search, which waits on the cell and on where its list ends.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -81,7 +84,12 @@ private:
     void BuildCell(TList& cell, uint8_t red, uint8_t green, uint8_t blue);
     uint8_t Find(uint8_t red, uint8_t green, uint8_t blue);
 
+    // Entries searched whole: two groups, the second (or both) repeating the last entry.
+    static constexpr size_t kWholeEntries = 16;
+
     int cellBits_;
+    bool searchWhole_ = false;
+    TGroup whole_[2] = {};
     std::vector<TPaletteEntry> entries_;
     std::vector<TCandidate> all_;   // every entry, by index
     std::vector<TLevel> wider_;     // the regions around cells, widest first
@@ -149,12 +157,19 @@ inline uint32_t LeastKey(const uint8_t* redGreen, const uint8_t* blueIndex, int 
 } // namespace exact_lookup
 
 [[gnu::always_inline]] inline uint8_t TExactColorLookup::Find(uint8_t red, uint8_t green, uint8_t blue) {
-    TList& cell = cells_[exact_lookup::CubeIndex(red, green, blue, cellBits_)];
-    if (!cell.Built) BuildCell(cell, red, green, blue);
 #if defined(__SSE2__)
     const __m128i redGreen = _mm_set1_epi32(int(red) | int(green) << 16);
     const __m128i blueZero = _mm_set1_epi32(blue);
+    if (searchWhole_)
+        return uint8_t(std::min(exact_lookup::LeastKey(whole_[0].RedGreen, whole_[0].BlueIndex, redGreen, blueZero),
+                                exact_lookup::LeastKey(whole_[1].RedGreen, whole_[1].BlueIndex, redGreen, blueZero)));
+#else
+    if (searchWhole_)
+        return uint8_t(std::min(exact_lookup::LeastKey(whole_[0].RedGreen, whole_[0].BlueIndex, red, green, blue),
+                                exact_lookup::LeastKey(whole_[1].RedGreen, whole_[1].BlueIndex, red, green, blue)));
 #endif
+    TList& cell = cells_[exact_lookup::CubeIndex(red, green, blue, cellBits_)];
+    if (!cell.Built) BuildCell(cell, red, green, blue);
     uint32_t best = exact_lookup::kNothingFound;
     for (const TGroup *g = groups_.data() + cell.First, *end = g + cell.Count; g != end && g->Bound <= best >> 8; ++g) {
 #if defined(__SSE2__)
