@@ -26,27 +26,34 @@ void TLZWEncoder::EmitClear() {
     nextCode_ = ClearCode + 2;
 }
 
+// The pixels are walked run by run in a loop of their own: most only lengthen the current
+// string, one search of the table each.
 template <class TTable>
 void TLZWEncoder::EncodeWith(TTable& table) {
     codeCeiling_ = (1 << CodeBits) - 1;
     EmitClear();
-    int current = TakePixel();
-    while (AdvancePixel()) {
-        const int c = TakePixel();
-        const int code = table.FindCode(current, c);
-        if (code >= 0) {
-            current = code;
-            continue;
+    std::span<const uint8_t> run = TakeRun();
+    int current = CheckedPixel(run[0]);
+    run = run.subspan(1);
+    do {
+        for (const uint8_t pixel : run) {
+            const int c = CheckedPixel(pixel);
+            const int code = table.FindCode(current, c);
+            if (code >= 0) {
+                current = code;
+                continue;
+            }
+            PutCode(current);
+            if (nextCode_ >= 4095) {
+                EmitClear();
+            } else {
+                table.StoreCode(current, c, nextCode_);
+                ++nextCode_;
+            }
+            current = c;
         }
-        PutCode(current);
-        if (nextCode_ >= 4095) {
-            EmitClear();
-        } else {
-            table.StoreCode(current, c, nextCode_);
-            ++nextCode_;
-        }
-        current = c;
-    }
+        run = TakeRun();
+    } while (!run.empty());
     PutCode(current);
 }
 
