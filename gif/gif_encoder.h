@@ -4,6 +4,7 @@
 // the terminator.
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "platform/system/stream.h"
 #include "gif/gif_interlace.h"
@@ -37,10 +38,27 @@ protected:
         }
     }
     // The pixel at the cursor, checked against the colour count; moves the cursor on.
-    int TakePixel() {
-        const int c = *cursor_++;
+    int TakePixel() { return CheckedPixel(*cursor_++); }
+    // A pixel taken, checked against the colour count.
+    int CheckedPixel(int c) const {
         if (c >= ColorCount) RaiseGifError(sInvalidColor);
         return c;
+    }
+    // The pixels from the cursor to the end of its run (every pixel, or its row when
+    // interlaced), unchecked, for an encoder that walks them itself; moves the cursor past them.
+    // Empty once every pixel has been taken.
+    std::span<const uint8_t> TakeRun() {
+        if (remainingInRow_ == 0) {
+            if (!interlaced_) return {};
+            rows_.Next();
+            if (rows_.Done()) return {};
+            cursor_ = pixels_ + static_cast<uint64_t>(rows_.Row()) * static_cast<uint64_t>(width_);
+            remainingInRow_ = static_cast<uint64_t>(width_);
+        }
+        const std::span<const uint8_t> run(cursor_, static_cast<size_t>(remainingInRow_));
+        cursor_ += remainingInRow_;
+        remainingInRow_ = 0;
+        return run;
     }
     // Called after each pixel taken: false when every pixel has been taken.
     bool AdvancePixel() {

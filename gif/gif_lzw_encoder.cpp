@@ -19,32 +19,52 @@ void TLZWEncoder::PutCode(int code) {
 void TLZWEncoder::EmitClear() {
     JustCleared = true;
     PutCode(ClearCode);
-    stringTable_.EmptyAll();
+    if (direct_)
+        childTable_.EmptyAll();
+    else
+        hashTable_.EmptyAll();
     nextCode_ = ClearCode + 2;
 }
 
-void TLZWEncoder::EncodePixels() {
+// The pixels are walked run by run in a loop of their own: most only lengthen the current
+// string, one search of the table each.
+template <class TTable>
+void TLZWEncoder::EncodeWith(TTable& table) {
     codeCeiling_ = (1 << CodeBits) - 1;
     EmitClear();
-    int current = TakePixel();
-    while (AdvancePixel()) {
-        const int c = TakePixel();
-        const uint32_t key = uint32_t(current) * 256 + uint32_t(c);
-        const int code = stringTable_.FindCode(key);
-        if (code >= 0) {
-            current = code;
-            continue;
+    std::span<const uint8_t> run = TakeRun();
+    int current = CheckedPixel(run[0]);
+    run = run.subspan(1);
+    do {
+        for (const uint8_t pixel : run) {
+            const int c = CheckedPixel(pixel);
+            const int code = table.FindCode(current, c);
+            if (code >= 0) {
+                current = code;
+                continue;
+            }
+            PutCode(current);
+            if (nextCode_ >= 4095) {
+                EmitClear();
+            } else {
+                table.StoreCode(current, c, nextCode_);
+                ++nextCode_;
+            }
+            current = c;
         }
-        PutCode(current);
-        current = c;
-        if (nextCode_ >= 4095) {
-            EmitClear();
-        } else {
-            stringTable_.StoreCode(key, nextCode_);
-            ++nextCode_;
-        }
-    }
+        run = TakeRun();
+    } while (!run.empty());
     PutCode(current);
+}
+
+void TLZWEncoder::EncodePixels() {
+    direct_ = ColorCount <= TChildTable::kMaxColors;
+    if (direct_) {
+        childTable_.Start(ColorCount);
+        EncodeWith(childTable_);
+    } else {
+        EncodeWith(hashTable_);
+    }
 }
 
 } // namespace vermaline

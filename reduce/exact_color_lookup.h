@@ -18,9 +18,18 @@
 // answer. A group is searched without a branch, and a search stops at the first group that
 // cannot hold anything nearer: under error diffusion the length of a search is as good as
 // random, and a mispredicted branch per candidate would cost more than the arithmetic.
+//
+// A palette of up to 16 entries is searched whole, two groups for every colour, without cells:
+// that costs less than a cell's search, which waits on the cell and on where its list ends.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/image/palette.h"
 #include "reduce/color_lookup.h"
@@ -75,7 +84,12 @@ private:
     void BuildCell(TList& cell, uint8_t red, uint8_t green, uint8_t blue);
     uint8_t Find(uint8_t red, uint8_t green, uint8_t blue);
 
+    // Entries searched whole: two groups, the second (or both) repeating the last entry.
+    static constexpr size_t kWholeEntries = 16;
+
     int cellBits_;
+    bool searchWhole_ = false;
+    TGroup whole_[2] = {};
     std::vector<TPaletteEntry> entries_;
     std::vector<TCandidate> all_;   // every entry, by index
     std::vector<TLevel> wider_;     // the regions around cells, widest first
@@ -83,5 +97,105 @@ private:
     std::vector<TGroup> groups_;
     std::vector<TCandidate> scratch_;
 };
+
+// The search, here so that a ditherer's loop can inline it.
+namespace exact_lookup {
+
+// A distance and an index in one number: the least is the nearest entry, the lowest of equals.
+constexpr uint32_t kNothingFound = 0xFFFFFF00u;
+// Candidates searched at once.
+constexpr size_t kLanes = 8;
+
+inline size_t CubeIndex(uint8_t red, uint8_t green, uint8_t blue, int bits) {
+    const int shift = 8 - bits;
+    return (size_t(red >> bits) << (2 * shift)) | (size_t(green >> bits) << shift) | size_t(blue >> bits);
+}
+
+#if defined(__SSE2__)
+// The keys of four candidates: for each, the squared distance from the colour times 256 plus its
+// index. `redGreenLanes` holds red, green of each candidate, `blueIndexLanes` blue, index of
+// each; `redGreen` holds the colour's red, green, red, green ... as 16-bit lanes, `blueZero` its
+// blue, 0, blue, 0 ...
+inline __m128i Keys(const uint8_t* redGreenLanes, const uint8_t* blueIndexLanes, __m128i redGreen, __m128i blueZero) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i rg = _mm_sub_epi16(
+        redGreen, _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(redGreenLanes)), zero));
+    // 32-bit lanes: blue | index << 16
+    const __m128i blueIndex =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(blueIndexLanes)), zero);
+    const __m128i b = _mm_sub_epi16(blueZero, _mm_and_si128(blueIndex, _mm_set1_epi32(0xFFFF)));
+    const __m128i distance = _mm_add_epi32(_mm_madd_epi16(rg, rg), _mm_madd_epi16(b, b));
+    return _mm_or_si128(_mm_slli_epi32(distance, 8), _mm_srli_epi32(blueIndex, 16));
+}
+
+// Keys stay below 2^26: a signed comparison orders them.
+inline __m128i Least(__m128i a, __m128i b) {
+    const __m128i aGreater = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(aGreater, b), _mm_andnot_si128(aGreater, a));
+}
+
+// The least key of a group of eight.
+inline uint32_t LeastKey(const uint8_t* redGreenLanes, const uint8_t* blueIndexLanes, __m128i redGreen,
+                         __m128i blueZero) {
+    __m128i key = Least(Keys(redGreenLanes, blueIndexLanes, redGreen, blueZero),
+                        Keys(redGreenLanes + 8, blueIndexLanes + 8, redGreen, blueZero));
+    key = Least(key, _mm_shuffle_epi32(key, _MM_SHUFFLE(2, 3, 0, 1)));
+    key = Least(key, _mm_shuffle_epi32(key, _MM_SHUFFLE(1, 0, 3, 2)));
+    return uint32_t(_mm_cvtsi128_si32(key));
+}
+#else
+inline uint32_t LeastKey(const uint8_t* redGreen, const uint8_t* blueIndex, int red, int green, int blue) {
+    uint32_t least = UINT32_MAX;
+    for (size_t lane = 0; lane < kLanes; ++lane) {
+        const int dr = red - redGreen[2 * lane], dg = green - redGreen[2 * lane + 1], db = blue - blueIndex[2 * lane];
+        least = std::min(least, uint32_t(dr * dr + dg * dg + db * db) << 8 | blueIndex[2 * lane + 1]);
+    }
+    return least;
+}
+#endif
+
+} // namespace exact_lookup
+
+[[gnu::always_inline]] inline uint8_t TExactColorLookup::Find(uint8_t red, uint8_t green, uint8_t blue) {
+#if defined(__SSE2__)
+    const __m128i redGreen = _mm_set1_epi32(int(red) | int(green) << 16);
+    const __m128i blueZero = _mm_set1_epi32(blue);
+    if (searchWhole_)
+        return uint8_t(std::min(exact_lookup::LeastKey(whole_[0].RedGreen, whole_[0].BlueIndex, redGreen, blueZero),
+                                exact_lookup::LeastKey(whole_[1].RedGreen, whole_[1].BlueIndex, redGreen, blueZero)));
+#else
+    if (searchWhole_)
+        return uint8_t(std::min(exact_lookup::LeastKey(whole_[0].RedGreen, whole_[0].BlueIndex, red, green, blue),
+                                exact_lookup::LeastKey(whole_[1].RedGreen, whole_[1].BlueIndex, red, green, blue)));
+#endif
+    TList& cell = cells_[exact_lookup::CubeIndex(red, green, blue, cellBits_)];
+    if (!cell.Built) BuildCell(cell, red, green, blue);
+    uint32_t best = exact_lookup::kNothingFound;
+    for (const TGroup *g = groups_.data() + cell.First, *end = g + cell.Count; g != end && g->Bound <= best >> 8; ++g) {
+#if defined(__SSE2__)
+        const uint32_t key = exact_lookup::LeastKey(g->RedGreen, g->BlueIndex, redGreen, blueZero);
+#else
+        const uint32_t key = exact_lookup::LeastKey(g->RedGreen, g->BlueIndex, red, green, blue);
+#endif
+        best = key < best ? key : best;
+    }
+    return uint8_t(best);
+}
+
+// Called through a TExactColorLookup (the class is final), MapColor is inlined into a ditherer's loop.
+[[gnu::always_inline]] inline uint8_t TExactColorLookup::MapColor(uint8_t red, uint8_t green, uint8_t blue,
+                                                                  uint8_t& outRed, uint8_t& outGreen,
+                                                                  uint8_t& outBlue) {
+    if (entries_.empty()) {
+        outRed = outGreen = outBlue = 0;
+        return 0;
+    }
+    const uint8_t index = Find(red, green, blue);
+    const TPaletteEntry& e = entries_[index];
+    outRed = e.peRed;
+    outGreen = e.peGreen;
+    outBlue = e.peBlue;
+    return index;
+}
 
 } // namespace vermaline

@@ -1,5 +1,7 @@
 #include "reduce/floyd_steinberg_ditherer.h"
 
+#include "reduce/exact_color_lookup.h"
+
 namespace vermaline {
 
 TFloydSteinbergDitherer::TFloydSteinbergDitherer(int32_t width, TColorLookup& lookup) : TDitherEngine(width, lookup) {
@@ -7,12 +9,13 @@ TFloydSteinbergDitherer::TFloydSteinbergDitherer(int32_t width, TColorLookup& lo
 }
 
 // A pixel its entry matches exactly (e = 0) passes on nothing and leaves the sums as they are.
-// Chosen by a mask, not a branch: whether an entry matches is as good as random.
+// Chosen by conditional moves, not a branch: whether an entry matches is as good as random.
 inline void TFloydSteinbergDitherer::PassOn(int32_t& slot, Sums& s, int32_t e) {
-    const int32_t missed = -int32_t(e != 0);
-    slot ^= (slot ^ (s.PendingSum + 3 * e)) & missed;
-    s.PendingSum ^= (s.PendingSum ^ (s.PendingOne + 5 * e)) & missed;
-    s.PendingOne ^= (s.PendingOne ^ e) & missed;
+    const bool missed = e != 0;
+    const int32_t sum = s.PendingSum, one = s.PendingOne;
+    slot = missed ? sum + 3 * e : slot;
+    s.PendingSum = missed ? one + 5 * e : sum;
+    s.PendingOne = missed ? e : one;
     s.Carry = 7 * e;
 }
 
@@ -41,7 +44,9 @@ void TFloydSteinbergDitherer::EndRow() {
 
 // DitherPixel over the row, with the running sums in locals: the next pixel's value waits on
 // this pixel's error, and sums kept in the object would add a store and a load to every step.
-void TFloydSteinbergDitherer::DitherRow(const uint8_t* source, uint8_t* destination) {
+// `lookup` is the mapper under its own type: an exact lookup's search is then inlined.
+template <class TLookup>
+void TFloydSteinbergDitherer::DitherRowWithLookup(TLookup& lookup, const uint8_t* source, uint8_t* destination) {
     int32_t *const red = channels_[0].ErrorRow.data(), *const green = channels_[1].ErrorRow.data(),
                    *const blue = channels_[2].ErrorRow.data();
     Sums r = channels_[0].Running, g = channels_[1].Running, b = channels_[2].Running;
@@ -52,7 +57,7 @@ void TFloydSteinbergDitherer::DitherRow(const uint8_t* source, uint8_t* destinat
         const uint8_t vr = Diffused(red[p], r, from[2]), vg = Diffused(green[p], g, from[1]),
                       vb = Diffused(blue[p], b, from[0]);
         uint8_t outRed, outGreen, outBlue;
-        destination[x] = mapper_.MapColor(vr, vg, vb, outRed, outGreen, outBlue);
+        destination[x] = lookup.MapColor(vr, vg, vb, outRed, outGreen, outBlue);
         PassOn(red[p], r, int32_t(vr) - outRed);
         PassOn(green[p], g, int32_t(vg) - outGreen);
         PassOn(blue[p], b, int32_t(vb) - outBlue);
@@ -63,6 +68,13 @@ void TFloydSteinbergDitherer::DitherRow(const uint8_t* source, uint8_t* destinat
     currentColumn_ = x;
     cursor_ = p;
     EndRow();
+}
+
+void TFloydSteinbergDitherer::DitherRow(const uint8_t* source, uint8_t* destination) {
+    if (auto* exact = dynamic_cast<TExactColorLookup*>(&mapper_))
+        DitherRowWithLookup(*exact, source, destination);
+    else
+        DitherRowWithLookup(mapper_, source, destination);
 }
 
 } // namespace vermaline

@@ -36,6 +36,8 @@ private:
     }
     // Passes on the channel's error e, `slot` its ErrorRow entry at the cursor.
     static void PassOn(int32_t& slot, Sums& s, int32_t e);
+    template <class TLookup>
+    void DitherRowWithLookup(TLookup& lookup, const uint8_t* source, uint8_t* destination);
 
     std::array<Channel, 3> channels_;  // red, green, blue
     int32_t cursor_ = 0;               // entry of ErrorRow, the same for the three channels

@@ -92,6 +92,8 @@ TEST(GifEncoders, PixelOutsideTheTableFailsWithoutTerminator) {
     }
 }
 
+// Random pixels of 16 and 4 colours fill the string table many times over: strings from before
+// a clear must not come back after it.
 TEST(GifEncoders, RoundTripsThroughOurDecoder) {
     struct Case {
         int width, height, colors;
@@ -99,7 +101,7 @@ TEST(GifEncoders, RoundTripsThroughOurDecoder) {
     };
     const Case cases[] = {{1, 1, 2, false, false},   {7, 5, 3, true, false},     {64, 64, 16, false, true},
                           {300, 300, 256, true, true}, {300, 300, 256, false, false}, {257, 33, 2, false, true},
-                          {4000, 1, 256, false, true}};
+                          {4000, 1, 256, false, true}, {300, 300, 16, false, false}, {300, 300, 4, true, false}};
     uint32_t seed = 1;
     for (const Case& c : cases)
         for (TGIFCompression compression : {LZW, RLE}) {

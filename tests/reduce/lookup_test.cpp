@@ -156,11 +156,13 @@ TEST(ExactLookup, AnswersAsAFullSearch) {
 // stops at the first eight that cannot hold anything nearer. Asked about (100, 100, 96), on the
 // face of the cell 96 ... 111: entry 8 is inside the search's first eight and entry 0, as near
 // to the colour, comes after seven entries that lie nearer to the cell; the tie still goes to
-// entry 0.
+// entry 0. Black entries, far from the cell, take the palette past the 16 entries that are
+// searched whole, without cells.
 TEST(ExactLookup, AnEqualEntryBeyondTheFirstEightCandidatesStillWinsByItsLowerIndex) {
     std::vector<TPaletteEntry> palette = {{100, 100, 76, 0}};
     for (int i = 0; i < 7; ++i) palette.push_back({uint8_t(96 + 2 * i), 100, 125, 0});
     palette.push_back({100, 100, 116, 0});
+    palette.resize(17, TPaletteEntry{0, 0, 0, 0});
     TExactColorLookup lookup(std::span<const TPaletteEntry>(palette), 4);
     ASSERT_EQ(GetNearestPaletteIndex(palette, 100, 100, 96), 0u);
     EXPECT_EQ(Map(lookup, 100, 100, 96), (Mapped{0, 100, 100, 76}));
