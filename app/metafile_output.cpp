@@ -28,11 +28,11 @@ void WriteMetafileOutput(TFinishedPicture& picture, const TConversionOptions& op
         std::unique_ptr<TMetafileCanvas> canvas =
             options.MetafileAccepted ? std::make_unique<TMetafileCanvas>(metafile, m.Author, m.Description)
                                      : std::make_unique<TMetafileCanvas>(metafile);
-        TGraphic& drawing = picture.Records ? *picture.Records : static_cast<TGraphic&>(*picture.Bitmap);
-        canvas->StretchDraw(Rect(0, 0, picture.Size.Width, picture.Size.Height), drawing);
+        const TRect rect = Rect(0, 0, picture.Size.Width, picture.Size.Height);
+        // The finished bitmap is not changed again: the recording takes it over, uncopied.
+        if (picture.Records) canvas->StretchDraw(rect, *picture.Records);
+        else canvas->DrawSharedBitmap(rect, std::move(picture.Bitmap));
     }
-    // The recording holds a copy of the bitmap.
-    picture.Bitmap.reset();
     metafile.SetEnhanced(options.FormatIndex != static_cast<int>(TOutputFormat::ofWindowsMetafile));
     metafile.SaveToStream(stream);
 }
