@@ -6,6 +6,7 @@
 #include "app/gif_colors.h"
 #include "platform/image/bitmap.h"
 #include "base/exceptions.h"
+#include "readers/jpeg/jpeg_image.h"
 #include "readers/metafile/metafile.h"
 #include "platform/image/orientation.h"
 #include "platform/image/picture.h"
@@ -113,6 +114,9 @@ void WriteOutput(TGraphic& graphic, TTargetSize size, const std::string& path, c
     CreateFolderOf(path);
     CheckTargetSize(size);
     CheckOutputOptions(size, options);
+    // A source that goes once drawn is drawn from its decoded bitmap alone: a JPEG's compressed
+    // bytes leave before the drawing's bitmap is made.
+    if (auto* jpeg = dynamic_cast<TJPEGImage*>(&graphic); jpeg && releaseSource) jpeg->ReleaseData();
     TFinishedPicture picture = Draw(graphic, size, options);
     // Only recorded metafiles still draw from their source.
     if (!picture.Records && releaseSource) releaseSource();

@@ -26,11 +26,11 @@ void WriteMetafileOutput(TFinishedPicture& picture, const TMetafileOptions& opti
         std::unique_ptr<TMetafileCanvas> canvas =
             accepted ? std::make_unique<TMetafileCanvas>(metafile, options.Author, options.Description)
                      : std::make_unique<TMetafileCanvas>(metafile);
-        TGraphic& drawing = picture.Records ? *picture.Records : static_cast<TGraphic&>(*picture.Bitmap);
-        canvas->StretchDraw(Rect(0, 0, picture.Size.Width, picture.Size.Height), drawing);
+        const TRect rect = Rect(0, 0, picture.Size.Width, picture.Size.Height);
+        // The finished bitmap is not changed again: the recording takes it over, uncopied.
+        if (picture.Records) canvas->StretchDraw(rect, *picture.Records);
+        else canvas->DrawSharedBitmap(rect, std::move(picture.Bitmap));
     }
-    // The recording holds a copy of the bitmap.
-    picture.Bitmap.reset();
     metafile.SetEnhanced(enhanced);
     metafile.SaveToStream(stream);
 }

@@ -83,51 +83,100 @@ std::shared_ptr<const TBitmap> CropBitmap(const std::shared_ptr<const TBitmap>& 
     return part;
 }
 
-TEncodedDIB EncodeDIB(const TBitmap& bitmap) {
-    int bits = 24;
+namespace {
+
+// 1-, 4- and 8-bit bitmaps keep their depth, every other one is stored as 24 bits.
+int DIBBitsPerPixel(const TBitmap& bitmap) {
     switch (bitmap.PixelFormat()) {
-    case TPixelFormat::pf1bit: bits = 1; break;
-    case TPixelFormat::pf4bit: bits = 4; break;
-    case TPixelFormat::pf8bit: bits = 8; break;
-    default: break;
+    case TPixelFormat::pf1bit: return 1;
+    case TPixelFormat::pf4bit: return 4;
+    case TPixelFormat::pf8bit: return 8;
+    default: return 24;
     }
-    TDIBCopy dib;
+}
+
+} // namespace
+
+TDIBLayout DIBLayout(const TBitmap& bitmap) {
+    const int bits = DIBBitsPerPixel(bitmap);
+    const uint64_t bitsSize = uint64_t(BytesPerScanLine(bitmap.Width(), bits)) * uint64_t(bitmap.Height());
+    TByteWriter info;
+    info.U32LE(kInfoHeaderSize);
+    info.I32LE(bitmap.Width());
+    info.I32LE(bitmap.Height());
+    info.U16LE(1);
+    info.U16LE(static_cast<uint16_t>(bits));
+    info.U32LE(0);  // BI_RGB
+    info.U32LE(static_cast<uint32_t>(bitsSize));
+    info.I32LE(kPixelsPerMetre96Dpi);
+    info.I32LE(kPixelsPerMetre96Dpi);
+    const size_t colors = bits <= 8 ? size_t(1) << bits : 0;
+    info.U32LE(static_cast<uint32_t>(colors));
+    info.U32LE(0);
+    // The palette's colours, the rest of the table black.
+    const std::span<const TPaletteEntry> palette = bitmap.PaletteEntries();
+    for (size_t i = 0; i < colors; ++i) {
+        uint8_t quad[4] = {0, 0, 0, 0};
+        if (i < palette.size()) {
+            quad[0] = palette[i].peBlue;
+            quad[1] = palette[i].peGreen;
+            quad[2] = palette[i].peRed;
+        }
+        info.Append(quad);
+    }
+    return {std::move(info.Bytes()), bitsSize};
+}
+
+void WriteDIBRows(const TBitmap& bitmap, TStream& stream) {
+    const int bits = DIBBitsPerPixel(bitmap);
+    const TBitmap* source = &bitmap;
+    std::unique_ptr<TBitmap> converted;
     if (bitmap.AlphaChannel()) {
-        TBitmap flat(bitmap.Width(), bitmap.Height(), TPixelFormat::pf24bit);
+        converted = std::make_unique<TBitmap>(bitmap.Width(), bitmap.Height(), TPixelFormat::pf24bit);
         std::vector<uint8_t> row(size_t(bitmap.Width()) * 4);
         for (int y = 0; y < bitmap.Height(); ++y) {
             bitmap.ReadRowBGRA(y, row.data());
-            uint8_t* out = flat.ScanLine(y);
+            uint8_t* out = converted->ScanLine(y);
             for (int x = 0; x < bitmap.Width(); ++x) {
                 const uint8_t* p = &row[size_t(x) * 4];
                 for (int c = 0; c < 3; ++c)
                     out[x * 3 + c] = static_cast<uint8_t>((p[c] * p[3] + 255 * (255 - p[3]) + 127) / 255);
             }
         }
-        dib = flat.GetDIB(24, true);
-    } else {
-        dib = bitmap.GetDIB(bits, true);
+        source = converted.get();
+    } else if (bitmap.BitsPerPixel() != bits) {
+        converted = std::make_unique<TBitmap>();
+        converted->Assign(bitmap);
+        converted->SetPixelFormat(TPixelFormat::pf24bit);
+        source = converted.get();
     }
-    TEncodedDIB encoded;
-    TByteWriter info;
-    info.U32LE(kInfoHeaderSize);
-    info.I32LE(dib.Width);
-    info.I32LE(dib.Height);
-    info.U16LE(1);
-    info.U16LE(static_cast<uint16_t>(dib.BitsPerPixel));
-    info.U32LE(0);  // BI_RGB
-    info.U32LE(static_cast<uint32_t>(dib.Bits.size()));
-    info.I32LE(kPixelsPerMetre96Dpi);
-    info.I32LE(kPixelsPerMetre96Dpi);
-    info.U32LE(static_cast<uint32_t>(dib.ColorTable.size()));
-    info.U32LE(0);
-    for (const TRGBQuad& q : dib.ColorTable) {
-        const uint8_t quad[4] = {q.rgbBlue, q.rgbGreen, q.rgbRed, 0};
-        info.Append(quad);
+    const auto stride = static_cast<int64_t>(BytesPerScanLine(source->Width(), bits));
+    for (int y = source->Height() - 1; y >= 0; --y) stream.WriteBuffer(source->ScanLine(y), stride);
+}
+
+void TMetafileBytesWriter::DIBRows(const TBitmap& bitmap, const TDIBLayout& layout) {
+    rows_.push_back({TByteWriter::Size(), &bitmap, layout.BitsSize});
+    rowBytes_ += layout.BitsSize;
+}
+
+size_t TMetafileBytesWriter::Held(size_t offset) const {
+    uint64_t skipped = 0;
+    for (const TRows& rows : rows_) {
+        if (offset < rows.At + skipped + rows.Size) break;
+        skipped += rows.Size;
     }
-    encoded.Info = std::move(info.Bytes());
-    encoded.Bits = std::move(dib.Bits);
-    return encoded;
+    return static_cast<size_t>(offset - skipped);
+}
+
+void TMetafileBytesWriter::WriteTo(TStream& stream) {
+    const std::vector<uint8_t>& bytes = Bytes();
+    size_t from = 0;
+    for (const TRows& rows : rows_) {
+        stream.WriteBuffer(bytes.data() + from, static_cast<int64_t>(rows.At - from));
+        WriteDIBRows(*rows.Bitmap, stream);
+        from = rows.At;
+    }
+    stream.WriteBuffer(bytes.data() + from, static_cast<int64_t>(bytes.size() - from));
 }
 
 } // namespace vermaline

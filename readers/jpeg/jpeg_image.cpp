@@ -163,4 +163,10 @@ const TBitmap& TJPEGImage::Bitmap() {
     return *bitmap_;
 }
 
+void TJPEGImage::ReleaseData() {
+    Bitmap();
+    std::vector<uint8_t>().swap(data_);
+    dataWidth_ = dataHeight_ = 0;
+}
+
 } // namespace vermaline

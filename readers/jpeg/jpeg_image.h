@@ -93,6 +93,10 @@ public:
     const TBitmap& Bitmap();
     // The compressed bytes (empty until loaded or compressed).
     std::span<const uint8_t> Data() const { return data_; }
+    // Decodes the bitmap and lets the compressed bytes go, for an image that is only drawn from
+    // then on: the bitmap is then the only copy, which saving compresses again. The orientation,
+    // colour profile and EXIF block stay.
+    void ReleaseData();
 
 private:
     // Drops a bitmap that can be decoded again from the data; a bitmap waiting to be

@@ -8,6 +8,8 @@
 
 namespace vermaline {
 
+class TStream;
+
 // Record types of the records read or written.
 namespace emr {
 inline constexpr uint32_t Header = 1, Polygon = 3, Polyline = 4, PolylineTo = 6, PolyPolyline = 7, PolyPolygon = 8,
@@ -33,7 +35,8 @@ struct TLoadedMetafile {
 bool IsEmf(std::span<const uint8_t> bytes);
 // Plays the records; raises EInvalidGraphic "Métafichier incorrect" for malformed data.
 TLoadedMetafile ReadEmf(std::span<const uint8_t> bytes);
-// The EMF of the operations, with the frame (0, 0)-(width, height) pixels at 96 dpi.
-std::vector<uint8_t> WriteEmf(const TMetafileContent& content, int width, int height);
+// The EMF of the operations, with the frame (0, 0)-(width, height) pixels at 96 dpi, written
+// into the stream (bitmap pixels row by row, never the whole file in memory).
+void WriteEmf(const TMetafileContent& content, int width, int height, TStream& stream);
 
 } // namespace vermaline

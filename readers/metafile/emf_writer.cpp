@@ -56,7 +56,7 @@ class TEmfWriter {
 public:
     explicit TEmfWriter(const TMetafileContent& content) : content_(content) {}
 
-    std::vector<uint8_t> Write(int width, int height) {
+    void Write(int width, int height, TStream& stream) {
         WriteHeader(width, height);
         for (const TMetafileOp& op : content_.Ops) WriteOp(op);
         ReleaseObjects();
@@ -68,7 +68,7 @@ public:
         out_.PatchU32LE(48, static_cast<uint32_t>(out_.Size()));
         out_.PatchU32LE(52, records_);
         out_.PatchU16LE(56, static_cast<uint16_t>(createdAny_ ? 3 : 1));
-        return std::move(out_.Bytes());
+        out_.WriteTo(stream);
     }
 
 private:
@@ -273,8 +273,8 @@ private:
 
     void StretchDIBits(const TMetafileOp& op) {
         if (op.Points.size() < 2 || !op.Bitmap || op.Bitmap->Empty()) return;
-        const TEncodedDIB dib = EncodeDIB(*op.Bitmap);
-        if (80 + uint64_t(dib.Info.size()) + dib.Bits.size() > UINT32_MAX)
+        const TDIBLayout dib = DIBLayout(*op.Bitmap);
+        if (80 + uint64_t(dib.Info.size()) + dib.BitsSize > UINT32_MAX)
             throw EInvalidGraphic(Format(messages::kImageTooLarge, op.Bitmap->Width(), op.Bitmap->Height()));
         const int32_t left = RoundCoordinate(op.Points[0].X), top = RoundCoordinate(op.Points[0].Y);
         const int32_t right = RoundCoordinate(op.Points[1].X), bottom = RoundCoordinate(op.Points[1].Y);
@@ -290,18 +290,18 @@ private:
         out_.U32LE(kFixedSize);
         out_.U32LE(static_cast<uint32_t>(dib.Info.size()));
         out_.U32LE(kFixedSize + static_cast<uint32_t>(dib.Info.size()));
-        out_.U32LE(static_cast<uint32_t>(dib.Bits.size()));
+        out_.U32LE(static_cast<uint32_t>(dib.BitsSize));
         out_.U32LE(0);  // DIB_RGB_COLORS
         out_.U32LE(op.RasterOp);
         out_.I32LE(right - left);
         out_.I32LE(bottom - top);
         out_.Append(dib.Info);
-        out_.Append(dib.Bits);
+        out_.DIBRows(*op.Bitmap, dib);
         End(r);
     }
 
     const TMetafileContent& content_;
-    TByteWriter out_;
+    TMetafileBytesWriter out_;
     uint32_t records_ = 0;
     std::optional<TPen> pen_;
     std::optional<TBrush> brush_;
@@ -312,8 +312,8 @@ private:
 
 } // namespace
 
-std::vector<uint8_t> WriteEmf(const TMetafileContent& content, int width, int height) {
-    return TEmfWriter(content).Write(width, height);
+void WriteEmf(const TMetafileContent& content, int width, int height, TStream& stream) {
+    TEmfWriter(content).Write(width, height, stream);
 }
 
 } // namespace vermaline

@@ -219,9 +219,8 @@ void TMetafile::SaveToStream(TStream& stream) {
         stream.WriteBuffer(loadedBytes_.data(), static_cast<int64_t>(loadedBytes_.size()));
         return;
     }
-    const std::vector<uint8_t> bytes =
-        enhanced_ ? WriteEmf(*content_, width_, height_) : WriteWmf(*content_, width_, height_);
-    stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    if (enhanced_) WriteEmf(*content_, width_, height_, stream);
+    else WriteWmf(*content_, width_, height_, stream);
 }
 
 } // namespace vermaline

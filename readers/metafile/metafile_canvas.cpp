@@ -60,10 +60,15 @@ void TMetafileCanvas::DrawBitmap(const TRect& dest, const TBitmap& source) {
     if (dest.IsEmpty() || source.Empty()) return;
     auto copy = std::make_shared<TBitmap>();
     copy->Assign(source);
+    DrawSharedBitmap(dest, std::move(copy));
+}
+
+void TMetafileCanvas::DrawSharedBitmap(const TRect& dest, std::shared_ptr<const TBitmap> source) {
+    if (dest.IsEmpty() || !source || source->Empty()) return;
     TMetafileOp op;
     op.Kind = TMetafileOpKind::mkBitmap;
     op.Points = Corners(dest);
-    op.Bitmap = std::move(copy);
+    op.Bitmap = std::move(source);
     content_.Ops.push_back(std::move(op));
 }
 

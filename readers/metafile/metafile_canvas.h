@@ -2,6 +2,7 @@
 // A canvas that records what is drawn on it into a metafile. It has no reference device: its
 // coordinates are the metafile's pixels. The recording replaces the metafile's picture when the
 // canvas is destroyed.
+#include <memory>
 #include <string>
 
 #include "platform/image/canvas.h"
@@ -22,6 +23,9 @@ public:
 
     // Recorded as a stretched DIB transfer (source copy) of a copy of the bitmap.
     void DrawBitmap(const TRect& dest, const TBitmap& source) override;
+    // Recorded the same way, sharing the bitmap instead of copying it: for a bitmap that nobody
+    // changes afterwards.
+    void DrawSharedBitmap(const TRect& dest, std::shared_ptr<const TBitmap> source);
     // Recorded as a stretched DIB transfer of the source part with the copy mode.
     void CopyRect(const TRect& dest, const TBitmap& source, const TRect& srcRect) override;
     void FillRect(const TRect& rect) override;

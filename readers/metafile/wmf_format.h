@@ -31,7 +31,8 @@ bool IsWmf(std::span<const uint8_t> bytes);
 // Plays the records; raises EInvalidGraphic "Métafichier incorrect" for malformed data.
 TLoadedMetafile ReadWmf(std::span<const uint8_t> bytes);
 // A placeable WMF of the operations: bounding box (0, 0)-(width, height) at 96 units per inch.
-// Raises EInvalidGraphic when a coordinate does not fit the format's 16 bits.
-std::vector<uint8_t> WriteWmf(const TMetafileContent& content, int width, int height);
+// Raises EInvalidGraphic when a coordinate does not fit the format's 16 bits, before anything
+// is written into the stream.
+void WriteWmf(const TMetafileContent& content, int width, int height, TStream& stream);
 
 } // namespace vermaline

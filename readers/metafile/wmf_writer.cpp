@@ -26,7 +26,7 @@ public:
     TWmfWriter(const TMetafileContent& content, int width, int height)
         : content_(content), width_(width), height_(height) {}
 
-    std::vector<uint8_t> Write() {
+    void Write(TStream& stream) {
         if (width_ > INT16_MAX || height_ > INT16_MAX) TooLarge();
         WritePlaceableHeader();
         out_.U16LE(1);       // in memory
@@ -45,7 +45,7 @@ public:
         out_.PatchU32LE(header + 6, static_cast<uint32_t>((out_.Size() - header) / 2));
         out_.PatchU16LE(header + 10, static_cast<uint16_t>(slots_.size()));
         out_.PatchU32LE(header + 12, largestRecord_);
-        return std::move(out_.Bytes());
+        out_.WriteTo(stream);
     }
 
 private:
@@ -191,7 +191,7 @@ private:
     void StretchDIB(const TMetafileOp& op) {
         if (!op.Bitmap || op.Bitmap->Empty()) return;
         if (op.Bitmap->Width() > INT16_MAX || op.Bitmap->Height() > INT16_MAX) TooLarge();
-        const TEncodedDIB dib = EncodeDIB(*op.Bitmap);
+        const TDIBLayout dib = DIBLayout(*op.Bitmap);
         const int16_t left = Coordinate(op.Points[0].X), top = Coordinate(op.Points[0].Y);
         const int16_t right = Coordinate(op.Points[1].X), bottom = Coordinate(op.Points[1].Y);
         const size_t r = Begin(meta::StretchDIB);
@@ -206,14 +206,14 @@ private:
         out_.I16LE(top);
         out_.I16LE(left);
         out_.Append(dib.Info);
-        out_.Append(dib.Bits);
+        out_.DIBRows(*op.Bitmap, dib);
         End(r);
     }
 
     const TMetafileContent& content_;
     int width_;
     int height_;
-    TByteWriter out_;
+    TMetafileBytesWriter out_;
     uint32_t largestRecord_ = 0;
     std::vector<bool> slots_;
     std::optional<TPen> pen_;
@@ -224,8 +224,8 @@ private:
 
 } // namespace
 
-std::vector<uint8_t> WriteWmf(const TMetafileContent& content, int width, int height) {
-    return TWmfWriter(content, width, height).Write();
+void WriteWmf(const TMetafileContent& content, int width, int height, TStream& stream) {
+    TWmfWriter(content, width, height).Write(stream);
 }
 
 } // namespace vermaline

@@ -441,6 +441,40 @@ TEST(JpegDecoding, TheDecodedBitmapIsKeptUntilADecodingSettingChanges) {
     EXPECT_EQ(Saved(image), ReadFile(path));
 }
 
+TEST(JpegDecoding, ReleasingTheDataKeepsTheDecodedImageAndItsMetadata) {
+    const std::string path = TempDir() + "/turned.jpg";
+    // A picture turned by its EXIF orientation 6, written by Pillow.
+    ASSERT_EQ(test::Run("/usr/bin/python3 -c \"from PIL import Image\n"
+                        "im = Image.effect_mandelbrot((40, 24), (-2, -1.2, 1, 1.2), 60).convert('RGB')\n"
+                        "ex = Image.Exif(); ex[0x0112] = 6\n"
+                        "im.save('" + path + "', quality=90, exif=ex.tobytes())\""),
+              0);
+    TJPEGImage image;
+    image.LoadFromFile(path);
+    TBitmap decoded;
+    decoded.Assign(image.Bitmap());
+    const std::vector<uint8_t> exif(image.ExifData().begin(), image.ExifData().end());
+    ASSERT_FALSE(exif.empty());
+    image.ReleaseData();
+    EXPECT_TRUE(image.Data().empty());
+    EXPECT_FALSE(image.Empty());
+    EXPECT_EQ(image.Width(), 40);
+    EXPECT_EQ(image.Height(), 24);
+    EXPECT_EQ(image.Orientation(), 6);
+    EXPECT_EQ(std::vector<uint8_t>(image.ExifData().begin(), image.ExifData().end()), exif);
+    // The bitmap is now the only copy: a decoding setting no longer lets it go.
+    image.SetGrayscale(true);
+    EXPECT_EQ(test::MaxDifference(test::ToRgba(image.Bitmap()), test::ToRgba(decoded)), 0);
+    // Saving compresses it again (in grey now), into a JPEG of its size that Pillow reads.
+    const std::vector<uint8_t> saved = Saved(image);
+    EXPECT_EQ(Frame(saved).components, 1);
+    WriteFile(path, saved);
+    const auto reread = test::PillowDecode(path);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->width, 40);
+    EXPECT_EQ(reread->height, 24);
+}
+
 TEST(JpegDecoding, CannotBeResized) {
     TJPEGImage image;
     EXPECT_THROW(image.SetWidth(3), EInvalidGraphicOperation);

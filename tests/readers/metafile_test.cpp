@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -252,6 +253,82 @@ TEST(MetafileOutput, PlainCanvasStoresNoDescriptionAndShapesSurviveBothFormats) 
     EXPECT_EQ(direct.GetPixel(35, 15), RGB(255, 255, 0)); // the ellipse's centre
     EXPECT_EQ(direct.GetPixel(20, 30), RGB(255, 255, 0)); // the triangle's interior
     EXPECT_EQ(direct.GetPixel(40, 35), RGB(0, 128, 255));
+}
+
+// Walks the records of a placeable WMF (sizes in 16-bit words), checking that they end where
+// the header's size says; returns each record's function.
+std::vector<uint16_t> WalkWmf(const std::vector<uint8_t>& bytes) {
+    constexpr size_t kPlaceable = 22;
+    EXPECT_EQ(kPlaceable + 2 * size_t(U32(bytes, kPlaceable + 6)), bytes.size());  // mtSize
+    std::vector<uint16_t> functions;
+    uint32_t largest = 0;
+    size_t offset = kPlaceable + 18;
+    while (offset + 6 <= bytes.size()) {
+        const uint32_t words = U32(bytes, offset);
+        EXPECT_GE(words, 3u);
+        if (words < 3 || offset + 2 * size_t(words) > bytes.size()) break;
+        functions.push_back(U16(bytes, offset + 4));
+        largest = std::max(largest, words);
+        offset += 2 * size_t(words);
+        if (functions.back() == 0) break;
+    }
+    EXPECT_EQ(offset, bytes.size()) << "bytes after META_EOF or a record past the end";
+    EXPECT_EQ(U32(bytes, kPlaceable + 12), largest);  // mtMaxRecord
+    return functions;
+}
+
+// Bitmaps of every depth in one recording, with fills between them: each bitmap's rows are
+// written into its record after the other bytes are laid out, so every size and offset around
+// them (record sizes, the file's size and record count) must still add up, and each bitmap
+// must come back in its place with its colour table.
+TEST(MetafileOutput, SeveralBitmapsOfEveryDepthSaveAndPlayBackAsRecorded) {
+    const auto gradient = Gradient();
+    std::vector<std::shared_ptr<TBitmap>> bitmaps;
+    for (const TPixelFormat format : {TPixelFormat::pf1bit, TPixelFormat::pf4bit, TPixelFormat::pf8bit,
+                                      TPixelFormat::pf15bit, TPixelFormat::pf24bit, TPixelFormat::pf32bit}) {
+        auto bitmap = std::make_shared<TBitmap>();
+        bitmap->Assign(*gradient);
+        bitmap->SetPixelFormat(format);
+        bitmaps.push_back(std::move(bitmap));
+    }
+    // The 32-bit one with real alpha, which the files cannot keep: stored composited over white.
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) bitmaps.back()->ScanLine(y)[x * 4 + 3] = static_cast<uint8_t>(x * 6);
+    bitmaps.back()->SetAlphaChannel(true);
+    TMetafile metafile;
+    metafile.SetWidth(130);
+    metafile.SetHeight(70);
+    {
+        TMetafileCanvas canvas(metafile);
+        for (size_t i = 0; i < bitmaps.size(); ++i) {
+            const int left = int(i % 3) * 45, top = int(i / 3) * 35;
+            canvas.Brush.Color = RGB(uint8_t(40 * i), 90, 200);
+            canvas.FillRect(Rect(left, top, left + 5, top + 2));
+            // Shared and copied recordings alike.
+            if (i % 2) canvas.DrawSharedBitmap(Rect(left, top + 2, left + 40, top + 32), bitmaps[i]);
+            else canvas.StretchDraw(Rect(left, top + 2, left + 40, top + 32), *bitmaps[i]);
+        }
+    }
+    TBitmap direct(130, 70, TPixelFormat::pf24bit);
+    direct.Canvas().StretchDraw(Rect(0, 0, 130, 70), metafile);
+    for (const bool enhanced : {true, false}) {
+        SCOPED_TRACE(enhanced ? "EMF" : "WMF");
+        metafile.SetEnhanced(enhanced);
+        TMemoryStream stream;
+        metafile.SaveToStream(stream);
+        const std::vector<uint8_t>& bytes = stream.Bytes();
+        if (enhanced) {
+            const std::vector<EmfRecord> records = WalkEmf(bytes);
+            EXPECT_EQ(U32(bytes, 48), bytes.size());
+            EXPECT_EQ(U32(bytes, 52), records.size());
+            EXPECT_EQ(std::count_if(records.begin(), records.end(), [](const EmfRecord& r) { return r.type == 81; }), 6);
+        } else {
+            const std::vector<uint16_t> functions = WalkWmf(bytes);
+            EXPECT_EQ(std::count(functions.begin(), functions.end(), uint16_t(0x0F43)), 6);
+        }
+        const auto loaded = Load(bytes);
+        EXPECT_EQ(test::MaxDifference(Render(*loaded, 130, 70), test::ToRgba(direct)), 0);
+    }
 }
 
 // Words of a WMF that another program could have written, record by record.
